@@ -1,0 +1,39 @@
+#pragma once
+// Date-time values as the program stores them: days since 30 December 1899 (whole part the
+// date, fraction the time of day), the program-wide short date pattern and the formatters.
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+using TDateTime = double;
+
+// The clock; tests replace it.
+void setClock(std::function<QDateTime()> clock); // empty function restores the system clock
+QDateTime currentDateTime();
+
+TDateTime Now();
+TDateTime Date();   // today, time 0
+TDateTime Time();   // time of day only
+TDateTime fromQDateTime(const QDateTime& dt);
+QDateTime toQDateTime(TDateTime value);
+TDateTime datePart(TDateTime value);
+TDateTime timePart(TDateTime value);
+
+// The one program-wide mutable short date pattern (m, mm month number; mmm short month name;
+// mmmm and more the full name; d, dd, ddd, dddd; yy, yyyy). Default "m/d/yyyy".
+QString ShortDateFormat();
+void setShortDateFormat(const QString& pattern);
+// The locale's long time format without the time zone, e.g. "h:mm:ss AP" -> "9:05:07 AM".
+QString LongTimeFormat();
+
+QString FormatDateTime(const QString& pattern, TDateTime value); // date pattern letters above
+QString DateToStr(TDateTime value);      // short date pattern
+QString TimeToStr(TDateTime value);      // long time format
+QString DateTimeToStr(TDateTime value);  // date, and " " + time unless the time of day is 0
+// Reads a date in the current short date pattern; throws std::runtime_error
+// ("'%s' is not a valid date") when it cannot.
+TDateTime StrToDate(const QString& text);
+
+} // namespace platform

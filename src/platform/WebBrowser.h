@@ -1,0 +1,101 @@
+#pragma once
+// The web browser control: an adapter over QWebEngineView that offers the properties,
+// events and commands of the classic control the browser windows are written against.
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+class QWebEngineView;
+class QWebEnginePage;
+class QPrinter;
+
+namespace platform {
+
+class EWebBrowserError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// Command identifiers of the classic control (OLE command ids) and status bits.
+enum OleCmd { OLECMDID_SAVE = 3, OLECMDID_SAVEAS = 4, OLECMDID_PRINT = 6, OLECMDID_PAGESETUP = 8,
+              OLECMDID_PROPERTIES = 10, OLECMDID_COPY = 12, OLECMDID_SELECTALL = 17 };
+enum OleCmdf { OLECMDF_SUPPORTED = 1, OLECMDF_ENABLED = 2 };
+// Command state change ids.
+enum CscCmd { CSC_UPDATECOMMANDS = -1, CSC_NAVIGATEFORWARD = 1, CSC_NAVIGATEBACK = 2 };
+
+class TWebBrowser : public QWidget {
+  Q_OBJECT
+public:
+  explicit TWebBrowser(QWidget* parent = nullptr);
+  ~TWebBrowser() override;
+
+  // Navigation. Navigate takes an address as typed (Qt's user-input rule: "www.example.org"
+  // means http) or a local file path.
+  void Navigate(const QString& address);
+  void GoBack();
+  void GoForward();
+  void GoHome();    // the Internet settings' start page
+  void GoSearch();  // the Internet settings' search page
+  void Refresh();
+  void Stop();
+
+  // Properties.
+  QString LocationURL() const;
+  QString LocationName() const;
+  QString Type() const;            // description of the document's MIME type
+  bool Busy() const;
+  int ReadyState() const;          // 0..4
+  bool Offline() const;
+  void setOffline(bool on);
+  bool Silent() const;
+  void setSilent(bool on);
+  bool CanGoBack() const;
+  bool CanGoForward() const;
+
+  // Commands: status (OLECMDF_* bits, 3 = supported and enabled) and execution.
+  int QueryStatusWB(int cmdId) const;
+  void ExecWB(int cmdId, int option = 0);
+
+  QWebEngineView* view() const;
+  QWebEnginePage* page() const;
+
+  // The printer shared by print and page setup.
+  static QPrinter& sharedPrinter();
+
+  // Tests answer the dialogs the commands show (file name for save as / downloads, accept
+  // for print and page setup). Empty = show the real dialog.
+  struct DialogHooks {
+    std::function<QString(const QString& suggested)> saveFileName;
+    std::function<bool()> printDialog;       // true = print
+    std::function<bool()> pageSetupDialog;   // true = accept
+    std::function<void(QWidget* dialog)> propertiesDialog; // called with the shown dialog
+  };
+  static void setDialogHooks(DialogHooks hooks);
+
+signals:
+  void ProgressChange(int progress, int progressMax);
+  void CommandStateChange(int command, bool enable);
+  void DownloadBegin();
+  void DownloadComplete();
+  void TitleChange(const QString& text);
+  void NavigateComplete2(const QString& url);
+
+private:
+  struct Impl;
+  std::unique_ptr<Impl> d;
+};
+
+// The layer's own Internet settings, kept in the store under
+// "\Software\Kembrak\Tarvolo\Internet" ("Start Page", "Search Page"; default "about:blank").
+struct InternetSettings {
+  static QString startPage();
+  static QString searchPage();
+  static void setStartPage(const QString& url);
+  static void setSearchPage(const QString& url);
+  // Shows the layer's dialog for them (modal).
+  static void showDialog(QWidget* parent);
+};
+
+} // namespace platform
