@@ -1,0 +1,49 @@
+#include "app/Startup.h"
+#include "meter/StatUnit.h"
+#include "platform/Application.h"
+#include "platform/SingleInstance.h"
+#include "records/AcceleratorUnit.h"
+#include "records/EnginesUnit.h"
+#include "records/FavouritesUnit.h"
+#include "records/SettingsUnit.h"
+#include "shell/InfoUnit.h"
+#include "shell/IntroUnit.h"
+#include "shell/MAIN.h"
+#include "tools/AnalyserUnit.h"
+#include "tools/ResolverUnit.h"
+#include "tools/SetDNSUnit.h"
+
+using namespace platform;
+
+namespace startup {
+
+void CreateForms() {
+  auto& app = Application();
+  app.CreateForm(MainForm);
+  app.CreateForm(IntroForm);
+  app.CreateForm(SettingsForm);
+  app.CreateForm(AcceleratorForm);
+  app.CreateForm(EnginesForm);
+  app.CreateForm(StatForm);
+  app.CreateForm(FavouritesForm);
+  app.CreateForm(webCaptorForm);
+  app.CreateForm(setDNSForm);  // writes into webCaptorForm's resolver: after it
+  app.CreateForm(InfoForm);
+  app.CreateForm(AnalyserForm);
+  app.setFormsCreated();
+}
+
+int Run() {
+  auto& app = Application();
+  TApplication::setTitle(QStringLiteral("Tarvolini"));
+  // A running copy for this user: end at once, silently, before any window exists.
+  static SingleInstanceLock lock;
+  if (!lock.tryAcquire())
+    return 0;
+  CreateForms();
+  app.ShowMainForm = false;
+  MainForm->setVisible(false);
+  return app.Run();
+}
+
+} // namespace startup

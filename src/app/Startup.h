@@ -1,0 +1,10 @@
+#pragma once
+// The program's start: single instance, the eleven windows in their order, the hidden start.
+class QString;
+
+namespace startup {
+// Creates the long-lived windows in their fixed order; every timer handler waits for the end.
+void CreateForms();
+// The whole run after the application object exists; returns the exit code.
+int Run();
+}

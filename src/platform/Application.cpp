@@ -1,0 +1,116 @@
+#include "platform/Application.h"
+#include "platform/Forms.h"
+#include "platform/Messages.h"
+
+#include <QApplication>
+#include <QMdiSubWindow>
+
+namespace platform {
+
+TApplication::TApplication() = default;
+
+TApplication& TApplication::instance() {
+  static TApplication* app = new TApplication();
+  return *app;
+}
+
+QString TApplication::Title() { return instance().m_title; }
+
+void TApplication::setTitle(const QString& title) {
+  instance().m_title = title;
+  QApplication::setApplicationDisplayName(title);
+}
+
+void TApplication::registerForm(TForm* form) {
+  m_forms.emplace_back(form);
+  if (!m_focusHooked && qApp) {
+    m_focusHooked = true;
+    connect(qApp, &QApplication::focusChanged, this, &TApplication::onFocusChanged);
+  }
+}
+
+TForm* TApplication::MainForm() const {
+  for (const auto& f : m_forms)
+    if (f)
+      return f;
+  return nullptr;
+}
+
+void TApplication::setFormsCreated() {
+  if (m_formsCreated)
+    return;
+  m_formsCreated = true;
+  auto pending = std::move(m_deferred);
+  m_deferred.clear();
+  for (auto& fn : pending)
+    fn();
+}
+
+void TApplication::deferUntilCreated(std::function<void()> fn) {
+  if (m_formsCreated)
+    fn();
+  else
+    m_deferred.push_back(std::move(fn));
+}
+
+int TApplication::Run() {
+  setFormsCreated();
+  if (ShowMainForm && MainForm())
+    MainForm()->Show();
+  const int code = QApplication::exec();
+  destroyForms();
+  return code;
+}
+
+void TApplication::Terminate() { QApplication::exit(0); }
+
+void TApplication::destroyForms() {
+  // The most recently created first; every form still shown is hidden first, so its hide
+  // handler runs, then its destroy handler.
+  while (!m_forms.empty()) {
+    QPointer<TForm> f = m_forms.back();
+    m_forms.pop_back();
+    if (!f)
+      continue;
+    f->runDestroy(true);
+    delete f.data();
+  }
+  m_focusedForm = nullptr;
+  m_formsCreated = false;
+  m_deferred.clear();
+}
+
+TForm* TApplication::formOf(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->parentWidget()) {
+    if (auto* f = qobject_cast<TForm*>(w))
+      return f;
+  }
+  return nullptr;
+}
+
+void TApplication::activateForm(TForm* form) {
+  if (!form || form == m_focusedForm)
+    return;
+  m_focusedForm = form;
+  form->runActivate();
+}
+
+void TApplication::onFocusChanged(QWidget*, QWidget* now) {
+  TForm* f = formOf(now);
+  if (!f || f == m_focusedForm)
+    return;
+  // A browser child's own activation follows the MDI area, not the focus.
+  if (qobject_cast<QMdiSubWindow*>(f->parentWidget())) {
+    m_focusedForm = f;
+    return;
+  }
+  activateForm(f);
+}
+
+void TApplication::showException(const std::exception& e) {
+  ShowErrorBox(QString::fromUtf8(e.what()));
+}
+
+void TApplication::showUnknownException() { ShowErrorBox(QStringLiteral("Unknown error")); }
+
+} // namespace platform

@@ -1,0 +1,268 @@
+#include "platform/Controls.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QTabBar>
+
+namespace platform {
+
+// ---- TListView ----
+
+TListView::TListView(QWidget* parent) : QTreeWidget(parent) {
+  setRootIsDecorated(false);
+  setUniformRowHeights(true);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setAllColumnsShowFocus(true);
+}
+
+void TListView::setGridLines(bool on) {
+  m_grid = on;
+  setStyleSheet(on ? QStringLiteral("QTreeView::item { border-right: 1px solid #c8c8c8;"
+                                    " border-bottom: 1px solid #c8c8c8; }")
+                   : QString());
+}
+
+// ---- TPageControl ----
+
+TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {}
+
+void TPageControl::setStyle(Style s) {
+  m_style = s;
+  if (s == Style::Tabs) {
+    setDocumentMode(false);
+    tabBar()->setStyleSheet(QString());
+  } else {
+    setDocumentMode(true);
+    tabBar()->setStyleSheet(QStringLiteral(
+        "QTabBar::tab { border: 1px solid transparent; padding: 4px 10px; margin: 2px;"
+        " background: transparent; }"
+        "QTabBar::tab:selected { border: 1px solid palette(mid); background: palette(button); }"
+        "QTabBar::tab:hover { border: 1px solid palette(dark); }"));
+  }
+}
+
+// ---- TComboBox ----
+
+TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
+  setInsertPolicy(QComboBox::NoInsert);
+}
+
+void TComboBox::setAutoComplete(bool on) {
+  m_autoComplete = on;
+  if (isEditable()) {
+    if (on) {
+      auto* c = new QCompleter(model(), this);
+      c->setCaseSensitivity(Qt::CaseInsensitive);
+      c->setCompletionMode(QCompleter::InlineCompletion);
+      setCompleter(c);
+    } else {
+      setCompleter(nullptr);
+    }
+    if (lineEdit())
+      lineEdit()->installEventFilter(this);
+  }
+}
+
+void TComboBox::setText(const QString& text) {
+  if (isEditable()) {
+    setEditText(text);
+  } else {
+    setCurrentIndex(findText(text, Qt::MatchFixedString));
+  }
+}
+
+QStringList TComboBox::Items() const {
+  QStringList l;
+  for (int i = 0; i < count(); ++i)
+    l << itemText(i);
+  return l;
+}
+
+void TComboBox::setItems(const QStringList& items) {
+  // A list set as a whole never sizes the box (the window's layout gives it its width).
+  // Left to itself, Qt measures every entry at the next layout, which for a history of
+  // thousands of addresses costs more than making the whole window; taking the size hints
+  // now fixes them with the entries the box holds before.
+  if (sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow) {
+    ensurePolished();
+    sizeHint();
+    minimumSizeHint();
+  }
+  const QString text = currentText();
+  blockSignals(true);
+  clear();
+  addItems(items);
+  if (isEditable())
+    setEditText(text.isNull() ? QString() : QString());
+  else
+    setCurrentIndex(-1);
+  blockSignals(false);
+}
+
+void TComboBox::keyPressEvent(QKeyEvent* e) {
+  QComboBox::keyPressEvent(e);
+  if (m_autoDrop && !e->text().isEmpty() && e->text().at(0).isPrint() && count() > 0 &&
+      !view()->isVisible())
+    showPopup();
+}
+
+bool TComboBox::eventFilter(QObject* o, QEvent* e) {
+  if (o == lineEdit() && e->type() == QEvent::KeyPress && m_autoDrop) {
+    auto* k = static_cast<QKeyEvent*>(e);
+    if (!k->text().isEmpty() && k->text().at(0).isPrint() && count() > 0 && !view()->isVisible())
+      QMetaObject::invokeMethod(this, [this] { showPopup(); }, Qt::QueuedConnection);
+  }
+  return QComboBox::eventFilter(o, e);
+}
+
+// ---- TStatusBar ----
+
+TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
+  setFixedHeight(fontMetrics().height() + 8);
+}
+
+void TStatusBar::addPanel(int width, Bevel bevel) {
+  auto* l = new QLabel(this);
+  l->setAlignment(Qt::AlignCenter);
+  l->setTextFormat(Qt::PlainText);
+  switch (bevel) {
+  case Bevel::None: l->setFrameStyle(QFrame::NoFrame); break;
+  case Bevel::Lowered: l->setFrameStyle(QFrame::Panel | QFrame::Sunken); break;
+  case Bevel::Raised: l->setFrameStyle(QFrame::Panel | QFrame::Raised); break;
+  }
+  m_panels.push_back({l, width});
+  layoutPanels();
+}
+
+QString TStatusBar::panelText(int i) const { return m_panels.at(size_t(i)).label->text(); }
+
+void TStatusBar::setPanelText(int i, const QString& text) { m_panels.at(size_t(i)).label->setText(text); }
+
+int TStatusBar::panelWidth(int i) const {
+  if (i == panelCount() - 1)
+    return m_panels.at(size_t(i)).label->width();
+  return m_panels.at(size_t(i)).width;
+}
+
+void TStatusBar::setPanelWidth(int i, int width) {
+  m_panels.at(size_t(i)).width = width;
+  layoutPanels();
+}
+
+void TStatusBar::repaintNow() { repaint(); }
+
+void TStatusBar::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  layoutPanels();
+}
+
+void TStatusBar::layoutPanels() {
+  int x = 0;
+  const int h = height();
+  for (size_t i = 0; i < m_panels.size(); ++i) {
+    const bool last = i + 1 == m_panels.size();
+    const int w = last ? std::max(0, width() - x) : m_panels[i].width;
+    m_panels[i].label->setGeometry(x, 0, w, h);
+    x += w;
+  }
+}
+
+// ---- TImageList ----
+
+namespace {
+struct IconDef {
+  const char* theme;
+  QColor colour;
+  const char* glyph;
+};
+// Index -> icon; the indexes the windows name: 15 window menu, 30/43/45 settings pages,
+// 34 tools menu, 46/47 line status.
+const IconDef kIcons[] = {
+    {"document-new", QColor(70, 110, 180), "N"},        // 0 new
+    {"document-open", QColor(200, 150, 40), "O"},       // 1 open
+    {"document-save", QColor(60, 120, 60), "S"},        // 2 save
+    {"document-save-as", QColor(60, 120, 60), "A"},     // 3 save as
+    {"document-print", QColor(90, 90, 90), "P"},        // 4 print
+    {"document-properties", QColor(90, 90, 140), "i"},  // 5 properties
+    {"edit-copy", QColor(120, 120, 120), "C"},          // 6 copy
+    {"edit-select-all", QColor(120, 120, 120), "*"},    // 7 select all
+    {"go-previous", QColor(40, 120, 200), "<"},         // 8 back
+    {"go-next", QColor(40, 120, 200), ">"},             // 9 forward
+    {"process-stop", QColor(200, 40, 40), "x"},         // 10 abort
+    {"view-refresh", QColor(40, 160, 80), "R"},         // 11 refresh
+    {"go-home", QColor(160, 90, 40), "H"},              // 12 home
+    {"edit-find", QColor(120, 80, 160), "?"},           // 13 search
+    {"window-close", QColor(150, 60, 60), "X"},         // 14 close
+    {"window-new", QColor(70, 110, 180), "W"},          // 15 window menu
+    {"view-grid", QColor(70, 110, 180), "#"},           // 16 cascade
+    {"view-split-top-bottom", QColor(70, 110, 180), "="}, // 17 tile horizontally
+    {"view-split-left-right", QColor(70, 110, 180), "|"}, // 18 tile vertically
+    {"go-down", QColor(70, 110, 180), "_"},             // 19 minimize all
+    {"view-sort-ascending", QColor(70, 110, 180), "a"}, // 20 arrange all
+    {"window-close", QColor(150, 60, 60), "L"},         // 21 close all
+    {"go-previous-view", QColor(40, 120, 200), "["},    // 22 previous window
+    {"go-next-view", QColor(40, 120, 200), "]"},        // 23 next window
+    {"bookmark-new", QColor(220, 170, 0), "+"},         // 24 add to favourites
+    {"bookmarks", QColor(220, 170, 0), "F"},            // 25 favourites
+    {"mail-send", QColor(60, 100, 160), "M"},           // 26 mail
+    {"internet-group-chat", QColor(60, 140, 140), "T"}, // 27 chat
+    {"network-workgroup", QColor(40, 100, 140), "D"},   // 28 DNS lookup
+    {"preferences-system", QColor(100, 100, 100), "s"}, // 29 settings
+    {"preferences-desktop", QColor(100, 100, 100), "G"}, // 30 general page
+    {"x-office-calendar", QColor(100, 60, 60), "h"},    // 31 history
+    {"text-x-generic", QColor(100, 60, 60), "l"},       // 32 log book
+    {"help-about", QColor(60, 60, 160), "!"},           // 33 about
+    {"applications-system", QColor(90, 90, 90), "t"},   // 34 tools menu
+    {"help-contents", QColor(60, 60, 160), "?"},        // 35 help
+    {"web-browser", QColor(40, 120, 200), "U"},         // 36 URL analyser
+    {"utilities-system-monitor", QColor(160, 60, 40), "m"}, // 37 meter
+    {"input-keyboard", QColor(90, 90, 90), "k"},        // 38 accelerators
+    {"system-search", QColor(120, 80, 160), "e"},       // 39 search engines
+    {"preferences-system-network", QColor(40, 100, 140), "o"}, // 40 internet options
+    {"go-jump", QColor(40, 160, 80), "g"},              // 41 go
+    {"list-add", QColor(40, 160, 80), "+"},             // 42 add
+    {"document-open-recent", QColor(100, 60, 60), "H"}, // 43 history page
+    {"list-remove", QColor(200, 40, 40), "-"},          // 44 remove
+    {"accessories-text-editor", QColor(100, 60, 60), "B"}, // 45 log book page
+    {"network-offline", QColor(160, 40, 40), "o"},      // 46 disconnected
+    {"network-transmit-receive", QColor(40, 160, 40), "c"}, // 47 connected
+};
+
+QIcon drawnIcon(const IconDef& def) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setBrush(def.colour);
+  p.setPen(def.colour.darker(140));
+  p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
+  p.setPen(Qt::white);
+  QFont f = p.font();
+  f.setPixelSize(11);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromLatin1(def.glyph));
+  return QIcon(pm);
+}
+} // namespace
+
+int TImageList::count() { return int(sizeof(kIcons) / sizeof(kIcons[0])); }
+
+QIcon TImageList::icon(int index) {
+  static std::vector<QIcon> cache = std::vector<QIcon>(size_t(count()));
+  if (index < 0 || index >= count())
+    return {};
+  QIcon& c = cache[size_t(index)];
+  if (c.isNull()) {
+    const IconDef& def = kIcons[index];
+    c = QIcon::fromTheme(QString::fromLatin1(def.theme), drawnIcon(def));
+  }
+  return c;
+}
+
+} // namespace platform

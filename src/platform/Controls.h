@@ -1,0 +1,85 @@
+#pragma once
+// Controls with the properties the program's windows use that Qt's own do not offer:
+// list views with grid lines, page controls with a flat-button style, combo boxes with
+// auto-complete and automatic drop-down, a status bar of fixed-width panels, an image list.
+#include <QComboBox>
+#include <QIcon>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QWidget>
+#include <vector>
+
+namespace platform {
+
+class TListView : public QTreeWidget {
+  Q_OBJECT
+public:
+  explicit TListView(QWidget* parent = nullptr);
+  bool GridLines() const { return m_grid; }
+  void setGridLines(bool on);
+private:
+  bool m_grid = false;
+};
+
+class TPageControl : public QTabWidget {
+  Q_OBJECT
+public:
+  enum class Style { Tabs, FlatButtons };
+  explicit TPageControl(QWidget* parent = nullptr);
+  Style style() const { return m_style; }
+  void setStyle(Style s);
+  int ActivePageIndex() const { return currentIndex(); }
+  void setActivePageIndex(int i) { setCurrentIndex(i); }
+private:
+  Style m_style = Style::Tabs;
+};
+
+class TComboBox : public QComboBox {
+  Q_OBJECT
+public:
+  explicit TComboBox(QWidget* parent = nullptr);
+  bool AutoComplete() const { return m_autoComplete; }
+  void setAutoComplete(bool on);
+  bool AutoDropDown() const { return m_autoDrop; }
+  void setAutoDropDown(bool on) { m_autoDrop = on; }
+  QString Text() const { return isEditable() ? currentText() : (currentIndex() >= 0 ? currentText() : QString()); }
+  void setText(const QString& text);
+  QStringList Items() const;
+  void setItems(const QStringList& items); // replaces the list, keeps the text
+protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+private:
+  bool m_autoComplete = true;
+  bool m_autoDrop = false;
+};
+
+class TStatusBar : public QWidget {
+  Q_OBJECT
+public:
+  enum class Bevel { None, Lowered, Raised };
+  explicit TStatusBar(QWidget* parent = nullptr);
+  void addPanel(int width, Bevel bevel);
+  int panelCount() const { return int(m_panels.size()); }
+  QString panelText(int i) const;
+  void setPanelText(int i, const QString& text);
+  int panelWidth(int i) const;
+  void setPanelWidth(int i, int width); // the last panel always takes the rest
+  void repaintNow();
+protected:
+  void resizeEvent(QResizeEvent* e) override;
+private:
+  void layoutPanels();
+  struct Panel { QLabel* label; int width; };
+  std::vector<Panel> m_panels;
+};
+
+// The program's icons, by index, from the desktop's icon theme with drawn fallbacks.
+class TImageList {
+public:
+  static QIcon icon(int index);
+  static int count();
+};
+
+} // namespace platform

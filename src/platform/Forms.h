@@ -1,0 +1,106 @@
+#pragma once
+// The form framework: a form is a window class whose handlers run inside the guard, with
+// create, activate, show, hide, close and destroy hooks and modal showing; plus the timer,
+// check box and action rules the program's handlers rely on.
+#include <QAction>
+#include <QCheckBox>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class QEventLoop;
+
+namespace platform {
+
+enum class TCloseAction { caNone, caHide, caFree, caMinimize };
+
+class TForm : public QWidget {
+  Q_OBJECT
+public:
+  explicit TForm(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Window);
+  ~TForm() override;
+
+  QString Caption() const { return windowTitle(); }
+  virtual void setCaption(const QString& caption) { setWindowTitle(caption); }
+
+  // Shows the form and makes it the focused form (which runs its activation).
+  virtual void Show();
+  void Hide() { hide(); }
+  void Close() { close(); }
+  bool Visible() const { return isVisible(); }
+
+  // Shows the form modally; returns its modal result when it ends.
+  int ShowModal();
+  int ModalResult() const { return m_modalResult; }
+  void setModalResult(int result);
+  bool isShowingModal() const { return m_modalLoop != nullptr; }
+
+  // The main form's activation rule differs from other forms' (see TApplication).
+  bool isMainForm() const;
+
+  // Called by the application object; each runs the matching hook inside the guard.
+  void runCreate();
+  void runActivate();
+  void runDestroy(bool hideFirst);
+
+protected:
+  virtual void FormCreate() {}
+  virtual void FormActivate() {}
+  virtual void FormShow() {}
+  virtual void FormHide() {}
+  virtual void FormDestroy() {}
+  virtual void FormCloseQuery(bool& canClose) { (void)canClose; }
+  virtual void FormClose(TCloseAction& action) { (void)action; }
+  // The close action a form takes by default (hide; a browser child frees itself).
+  virtual TCloseAction defaultCloseAction() const { return TCloseAction::caHide; }
+
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  int m_modalResult = 0;
+  QEventLoop* m_modalLoop = nullptr;
+  bool m_destroying = false;
+};
+
+// A timer whose handler runs inside the guard. Enabling a running timer does not restart
+// it; no handler runs before every long-lived form exists (a tick that comes earlier is
+// delivered once they do).
+class TTimer : public QObject {
+  Q_OBJECT
+public:
+  explicit TTimer(QObject* parent = nullptr, int interval = 1000, bool enabled = true);
+  bool Enabled() const { return m_enabled; }
+  void setEnabled(bool on);
+  int Interval() const { return m_interval; }
+  void setInterval(int ms);
+  std::function<void()> OnTimer;
+  bool isActive() const { return m_timer.isActive(); }
+private:
+  void tick();
+  QTimer m_timer;
+  int m_interval;
+  bool m_enabled = false;
+  bool m_pendingTick = false;
+};
+
+// A check box whose click handler runs on every change of its state, also when the
+// program sets it, and only then.
+class TCheckBox : public QCheckBox {
+  Q_OBJECT
+public:
+  explicit TCheckBox(const QString& text = {}, QWidget* parent = nullptr);
+  bool Checked() const { return isChecked(); }
+  void setChecked(bool on) { QCheckBox::setChecked(on); }
+  std::function<void()> OnClick;
+};
+
+// Connects an action's trigger to a handler run inside the guard.
+void bindAction(QAction* action, std::function<void()> handler);
+// Runs an action's handler through the action mechanism: only while it is enabled.
+bool Execute(QAction* action);
+
+} // namespace platform

@@ -1,0 +1,146 @@
+// The form framework and the application object's rules.
+#include "platform/Application.h"
+#include "platform/Forms.h"
+#include "platform/Messages.h"
+#include "support/AppFixture.h"
+
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <stdexcept>
+
+using namespace platform;
+
+namespace {
+std::vector<std::string> g_log;
+
+class LoggingForm : public TForm {
+public:
+  explicit LoggingForm(const char* name = "?") : m_name(name) {
+    auto* l = new QVBoxLayout(this);
+    edit = new QLineEdit(this);
+    l->addWidget(edit);
+  }
+  QLineEdit* edit;
+  bool failCreate = false;
+protected:
+  void FormCreate() override {
+    g_log.push_back(m_name + ":create");
+    if (failCreate)
+      throw std::runtime_error("creation failed");
+  }
+  void FormActivate() override { g_log.push_back(m_name + ":activate"); }
+  void FormShow() override { g_log.push_back(m_name + ":show"); }
+  void FormHide() override { g_log.push_back(m_name + ":hide"); }
+  void FormDestroy() override { g_log.push_back(m_name + ":destroy"); }
+private:
+  std::string m_name;
+};
+
+class FrameworkTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    g_log.clear();
+    msgs.install();
+  }
+  void TearDown() override {
+    Application().destroyForms();
+    setMessageResponder({});
+  }
+  testsupport::Messages msgs;
+};
+} // namespace
+
+TEST(ErrorBoxText, FullStopOnlyWhenTheLastCharacterSortsAfterIt) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Invalid data type for 'Sound'", "Invalid data type for 'Sound'"}, // ' sorts before .
+      {"Failed", "Failed."},
+      {"Less than 4 bytes 28", "Less than 4 bytes 28."},
+      {"Done.", "Done."},
+      {"Really!", "Really!"},
+      {"(x)", "(x)"},
+      {"a/b", "a/b."},
+      {"", ""},
+      {"over-", "over-"},
+  };
+  for (const auto& [in, out] : cases)
+    EXPECT_EQ(ErrorBoxText(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+TEST_F(FrameworkTest, TheReferenceIsSetBeforeTheCreationHandlerAndAFailureIsShownAndSkipped) {
+  LoggingForm* first = nullptr;
+  struct Failing : LoggingForm {
+    Failing() : LoggingForm("failing") { failCreate = true; }
+  };
+  Failing* second = nullptr;
+  TApplication::setTitle("Tarvolini");
+  Application().CreateForm(first);
+  Application().CreateForm(second);
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(msgs.errors().size(), 1u);
+  EXPECT_EQ(msgs.errors()[0], "creation failed.");
+  EXPECT_EQ(msgs.shown[0].caption, "Tarvolini");
+  EXPECT_EQ(g_log, (std::vector<std::string>{"?:create", "failing:create"}));
+}
+
+TEST_F(FrameworkTest, ShowModalActivatesRunsItsLoopAndReturnsTheResult) {
+  LoggingForm* f = nullptr;
+  Application().CreateForm(f);
+  g_log.clear();
+  QTimer::singleShot(50, [&] { f->setModalResult(1); });
+  EXPECT_EQ(f->ShowModal(), 1);
+  EXPECT_FALSE(f->isVisible());
+  EXPECT_EQ(g_log, (std::vector<std::string>{"?:show", "?:activate", "?:hide"}));
+  g_log.clear();
+  QTimer::singleShot(50, [&] { f->Close(); });
+  EXPECT_EQ(f->ShowModal(), 2) << "the close box cancels";
+}
+
+TEST_F(FrameworkTest, DestroyHidesAShownFormBeforeItsDestroyHandler) {
+  LoggingForm* a = nullptr;
+  LoggingForm* b = nullptr;
+  Application().CreateForm(a);
+  Application().CreateForm(b);
+  b->Show();
+  g_log.clear();
+  Application().destroyForms();
+  EXPECT_EQ(g_log, (std::vector<std::string>{"?:hide", "?:destroy", "?:destroy"}));
+}
+
+TEST_F(FrameworkTest, ACheckBoxClickRunsOnEveryChangeOfStateAndOnlyThen) {
+  TCheckBox box;
+  int clicks = 0;
+  box.OnClick = [&] { ++clicks; };
+  box.setChecked(false);
+  EXPECT_EQ(clicks, 0);
+  box.setChecked(true);
+  box.setChecked(true);
+  EXPECT_EQ(clicks, 1);
+  box.click();
+  EXPECT_EQ(clicks, 2);
+  EXPECT_FALSE(box.Checked());
+}
+
+TEST_F(FrameworkTest, EnablingARunningTimerDoesNotRestartIt) {
+  Application().setFormsCreated();
+  TTimer t(nullptr, 200, true);
+  int ticks = 0;
+  t.OnTimer = [&] { ++ticks; };
+  QElapsedTimer clock;
+  clock.start();
+  // Re-enable every 50 ms: a restart would postpone the tick for ever.
+  while (clock.elapsed() < 700) {
+    t.setEnabled(true);
+    testsupport::processFor(50);
+  }
+  EXPECT_GE(ticks, 2);
+}
+
+TEST_F(FrameworkTest, AHandlerErrorIsShownAndTheProgramCarriesOn) {
+  TApplication::setTitle("Tarvolini");
+  int after = 0;
+  guarded([] { throw std::runtime_error("boom"); });
+  after = 1;
+  EXPECT_EQ(after, 1);
+  ASSERT_EQ(msgs.errors().size(), 1u);
+  EXPECT_EQ(msgs.errors()[0], "boom.");
+}

@@ -1,0 +1,160 @@
+// Program start: the creation order, the splash and its timing, the hidden start, the end
+// of the run, and the single-instance rule with the real program.
+#include "support/AppFixture.h"
+#include "platform/Registry.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <csignal>
+
+using namespace platform;
+using testsupport::AppFixture;
+
+class Startup : public AppFixture {};
+
+TEST_F(Startup, FormsAreCreatedInTheirOrderWithTheMainFormFirst) {
+  createForms(false);
+  QStringList names;
+  for (const auto& f : Application().forms())
+    names << f->objectName();
+  EXPECT_EQ(names, (QStringList{"MainForm", "IntroForm", "SettingsForm", "AcceleratorForm", "EnginesForm",
+                                "StatForm", "FavouritesForm", "webCaptorForm", "setDNSForm", "InfoForm",
+                                "AnalyserForm"}));
+  EXPECT_EQ(Application().MainForm(), MainForm);
+  for (const auto& f : Application().forms())
+    EXPECT_FALSE(f->isVisible()) << f->objectName().toStdString();
+}
+
+// Samples the windows' visibility on a timer, which also runs inside the splash's modal loop.
+struct VisibilitySampler {
+  QElapsedTimer clock;
+  QTimer timer;
+  qint64 splashAt = -1, mainAt = -1, splashGoneAt = -1;
+  VisibilitySampler() {
+    clock.start();
+    timer.setInterval(5);
+    QObject::connect(&timer, &QTimer::timeout, [this] {
+      const qint64 t = clock.elapsed();
+      if (splashAt < 0 && IntroForm && IntroForm->isVisible())
+        splashAt = t;
+      if (mainAt < 0 && MainForm && MainForm->isVisible())
+        mainAt = t;
+      if (splashAt >= 0 && splashGoneAt < 0 && !IntroForm->isVisible())
+        splashGoneAt = t;
+    });
+    timer.start();
+  }
+};
+
+TEST_F(Startup, SplashShowsAtHalfASecondAndTheMainWindowAboutThreePointThreeLater) {
+  VisibilitySampler s;
+  createForms(false);
+  ASSERT_TRUE(testsupport::waitFor([&] { return s.mainAt >= 0 && s.splashGoneAt >= 0; }, 12000));
+  // Wide tolerances: a loaded machine delays timers, never hastens them.
+  EXPECT_GE(s.splashAt, 450);
+  EXPECT_LE(s.splashAt, 2000);
+  EXPECT_GE(s.mainAt, 3700);
+  EXPECT_LE(s.mainAt, 7000);
+  EXPECT_GE(s.mainAt - s.splashAt, 3200);
+  EXPECT_LE(std::abs(s.splashGoneAt - s.mainAt), 300);
+  EXPECT_EQ(IntroForm->Waiting->text(), "0");
+  EXPECT_FALSE(IntroForm->WaitingTimer->Enabled());
+  EXPECT_FALSE(MainForm->ShowIntroFormTimer->Enabled());
+}
+
+TEST_F(Startup, SplashClosedEarlyStillShowsTheMainWindowOnTime) {
+  VisibilitySampler s;
+  createForms(false);
+  bool closedEarly = false;
+  QTimer::singleShot(1200, [&] {
+    closedEarly = IntroForm->isVisible();
+    IntroForm->Close();
+    EXPECT_FALSE(IntroForm->isVisible());
+  });
+  ASSERT_TRUE(testsupport::waitFor([&] { return s.mainAt >= 0; }, 12000));
+  EXPECT_TRUE(closedEarly);
+  EXPECT_GE(s.mainAt, 3700);
+}
+
+TEST_F(Startup, NoTimerHandlerRunsBeforeEveryFormExists) {
+  // A failing creation step shows its error box; its message loop would run timers.
+  messages.install();
+  TApplication::setTitle("Tarvolini");
+  int ticks = 0;
+  auto* early = new TTimer(nullptr, 1, true);
+  early->OnTimer = [&] { ++ticks; };
+  testsupport::processFor(50);
+  EXPECT_EQ(ticks, 0);
+  startup::CreateForms();
+  MainForm->ShowIntroFormTimer->setEnabled(false);
+  EXPECT_EQ(ticks, 1) << "the held-back tick is delivered once the forms exist";
+  testsupport::processFor(30);
+  EXPECT_GT(ticks, 1);
+  delete early;
+}
+
+TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
+  createForms();
+  std::vector<QString> events;
+  StatForm->show();
+  AnalyserForm->show();
+  for (const auto& f : Application().forms()) {
+    QObject::connect(f.data(), &QObject::destroyed, [&events, name = f->objectName()] { events.push_back(name); });
+  }
+  Application().destroyForms();
+  ASSERT_GE(events.size(), 11u);
+  EXPECT_EQ(events.front(), "AnalyserForm");
+  EXPECT_EQ(events.back(), "MainForm");
+}
+
+// ---- the real program ----
+
+namespace {
+QString programPath() {
+  return QCoreApplication::applicationDirPath() + "/../../src/tarvolini";
+}
+QProcessEnvironment isolatedEnv(const QTemporaryDir& dir) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+  env.insert("XDG_DATA_HOME", dir.filePath("data"));
+  env.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+  QDir().mkpath(dir.filePath("run"));
+  return env;
+}
+} // namespace
+
+TEST(SingleInstance, SecondStartExitsSilentlyDuringTheSplashAndLaterAndAfterAKill) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(QFileInfo::exists(programPath())) << programPath().toStdString();
+  const auto env = isolatedEnv(dir);
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(programPath(), {});
+  ASSERT_TRUE(first.waitForStarted(5000));
+  testsupport::processFor(700); // the first copy is in its splash
+
+  auto secondStart = [&] {
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(programPath(), {});
+    EXPECT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+  };
+  secondStart();
+  testsupport::processFor(3500); // the first copy now shows its main window
+  secondStart();
+  EXPECT_EQ(first.state(), QProcess::Running);
+
+  ::kill(pid_t(first.processId()), SIGKILL);
+  first.waitForFinished(5000);
+  QProcess third;
+  third.setProcessEnvironment(env);
+  third.start(programPath(), {});
+  ASSERT_TRUE(third.waitForStarted(5000));
+  EXPECT_FALSE(third.waitForFinished(2500)) << "a killed copy does not block a new start";
+  third.kill();
+  third.waitForFinished(5000);
+}

@@ -1,0 +1,581 @@
+// Browser windows: the address box and its accelerators, Go, the control's events in the
+// status bar, the history record, and the main window's browser commands.
+#include "support/AppFixture.h"
+#include "support/LocalHttpServer.h"
+#include "platform/DateTime.h"
+#include "platform/MediaPlayer.h"
+#include "platform/Registry.h"
+#include "platform/Shell.h"
+#include "platform/WebBrowser.h"
+#include "shell/CHILDWIN.h"
+
+#include <QClipboard>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QMdiSubWindow>
+#include <QPrinter>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QWebEnginePage>
+
+using namespace platform;
+using testsupport::AppFixture;
+using testsupport::waitFor;
+
+namespace {
+void write(const QString& key, const std::function<void(TRegistry&)>& fn) {
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(key, true));
+  fn(reg);
+}
+
+std::vector<QString> g_played;
+void recordPlay(const QString& file, double) { g_played.push_back(file); }
+
+// A closed port on loopback: connecting fails at once.
+QString closedPortUrl(const QString& path = "/") {
+  return QStringLiteral("http://127.0.0.1:9") + path;
+}
+} // namespace
+
+class BrowserWindow : public AppFixture {
+protected:
+  void SetUp() override {
+    createForms();
+    ASSERT_EQ(messages.errors().size(), 0u);
+  }
+  TMDIChild* newWindow() {
+    MainForm->NewBrowserWindow();
+    return MainForm->ActiveMDIChild();
+  }
+  // Loads a page in the window by typing it and waits until the load is recorded.
+  bool load(TMDIChild* c, const QString& url, const QString& title) {
+    c->URLBox->setEditText(url);
+    c->WebGoClick();
+    return waitFor([&] { return c->Caption() == title && !c->WebBrowser1->Busy(); }, 20000);
+  }
+};
+
+// ---- address box and accelerators ----
+
+TEST_F(BrowserWindow, AcceleratorsPutTheStoredPiecesAroundTheText) {
+  write(keys::Accelerators + "\\Ctrl + Return", [](TRegistry& r) {
+    r.WriteString("Prefix", "http://127.0.0.1:9/c?q=");
+    r.WriteString("Suffix", "&c");
+  });
+  write(keys::Accelerators + "\\Shift + Return", [](TRegistry& r) {
+    r.WriteString("Prefix", "http://127.0.0.1:9/s?q=");
+    r.WriteString("Suffix", "&s");
+  });
+  write(keys::Accelerators, [](TRegistry& r) { r.WriteString("Prefix", "http://127.0.0.1:9/plain?q="); });
+  struct Case {
+    Qt::KeyboardModifiers mods;
+    const char* typed;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {Qt::ControlModifier, "abc", "http://127.0.0.1:9/c?q=abc&c"},
+      {Qt::ShiftModifier, "abc", "http://127.0.0.1:9/s?q=abc&s"},
+      {Qt::ControlModifier | Qt::ShiftModifier, "abc", "http://127.0.0.1:9/c?q=abc&c"},
+      {Qt::ShiftModifier | Qt::AltModifier, "abc", "http://127.0.0.1:9/s?q=abc&s"},
+      // No "Alt + Return" subkey: the values on the Accelerators key itself apply.
+      {Qt::AltModifier, "abc", "http://127.0.0.1:9/plain?q=abc"},
+      {Qt::NoModifier, "abc", "http://127.0.0.1:9/plain?q=abc"},
+      // An empty box gets the prefix directly followed by the suffix.
+      {Qt::ControlModifier, "", "http://127.0.0.1:9/c?q=&c"},
+      // No check whether the text already carries them.
+      {Qt::ControlModifier, "http://127.0.0.1:9/c?q=x&c", "http://127.0.0.1:9/c?q=http://127.0.0.1:9/c?q=x&c&c"},
+  };
+  TMDIChild* c = newWindow();
+  for (const Case& k : cases) {
+    c->URLBox->setEditText(QString::fromLatin1(k.typed));
+    c->URLBoxKeyUp(13, k.mods);
+    EXPECT_EQ(c->URLBox->currentText(), QString::fromLatin1(k.expected)) << k.typed;
+  }
+  c->URLBox->setEditText("same");
+  c->URLBoxKeyUp(65, Qt::ControlModifier); // not Return
+  EXPECT_EQ(c->URLBox->currentText(), "same");
+}
+
+TEST_F(BrowserWindow, WithoutTheAcceleratorsKeyTheTextGoesUnchanged) {
+  TMDIChild* c = newWindow();
+  c->URLBox->setEditText(closedPortUrl("/x"));
+  c->URLBoxKeyUp(13, Qt::ControlModifier);
+  EXPECT_EQ(c->URLBox->currentText(), closedPortUrl("/x"));
+}
+
+TEST_F(BrowserWindow, AWrongTypedPrefixStopsBeforeTheNavigation) {
+  write(keys::Accelerators + "\\Ctrl + Return", [](TRegistry& r) { r.WriteInteger("Prefix", 5); });
+  TMDIChild* c = newWindow();
+  c->URLBox->setEditText("abc");
+  messages.shown.clear();
+  guarded([&] { c->URLBoxKeyUp(13, Qt::ControlModifier); });
+  ASSERT_EQ(messages.errors().size(), 1u);
+  EXPECT_EQ(messages.errors()[0], "Invalid data type for 'Prefix'");
+  EXPECT_EQ(c->URLBox->currentText(), "abc");
+  EXPECT_EQ(c->URLBox->count(), 0) << "no Go";
+  EXPECT_FALSE(MainForm->IPWatcher->Active());
+}
+
+TEST_F(BrowserWindow, GoButtonHint) {
+  EXPECT_EQ(goButtonHint(""), "Going nowhere ! (please type an address)");
+  EXPECT_EQ(goButtonHint("abc"), "Go to  \"abc\"  !");
+  TMDIChild* c = newWindow();
+  c->URLBox->setEditText("abc");
+  c->WebGoMouseMove();
+  EXPECT_EQ(c->WebGo->toolTip(), "Go to  \"abc\"  !");
+}
+
+// ---- Go ----
+
+TEST_F(BrowserWindow, GoWithAnEmptyBoxDoesNothing) {
+  TMDIChild* c = newWindow();
+  SettingsForm->SoundCheckBox->setChecked(true);
+  c->WebGoClick();
+  EXPECT_FALSE(MainForm->IPWatcher->Active());
+  EXPECT_EQ(c->URLBox->count(), 0);
+  EXPECT_EQ(ConnectionStart, 0);
+}
+
+TEST_F(BrowserWindow, GoStartsTheWatcherTheClockAndTheAddressList) {
+  TMDIChild* c = newWindow();
+  c->URLBox->setEditText(closedPortUrl("/a"));
+  c->WebGoClick();
+  EXPECT_TRUE(MainForm->IPWatcher->Active());
+  EXPECT_EQ(ConnectionStart, 0) << "off line: no connection clock";
+  onlineAddress = "192.0.2.7"; // an injected address: nothing is sent anywhere
+  c->WebGoClick();
+  EXPECT_GT(ConnectionStart, 0);
+  const double started = ConnectionStart;
+  c->WebGoClick();
+  EXPECT_EQ(ConnectionStart, started) << "a set clock is never changed by Go";
+  EXPECT_EQ(c->URLBox->Items(), (QStringList{closedPortUrl("/a"), closedPortUrl("/a"), closedPortUrl("/a")}));
+  SettingsForm->SaveURLCheckBox->setChecked(false);
+  c->WebGoClick();
+  EXPECT_EQ(c->URLBox->count(), 3);
+}
+
+TEST_F(BrowserWindow, GoCopiesTheLocationIntoTheLookupWindowWhenItsBoxIsTicked) {
+  testsupport::LocalHttpServer server;
+  TMDIChild* c = newWindow();
+  ASSERT_TRUE(load(c, server.url("/page1"), "Page One"));
+  webCaptorForm->CaptBox->setEditText("kept");
+  webCaptorForm->IPCaptCheckBox->setChecked(false);
+  c->URLBox->setEditText(server.url("/page2"));
+  c->WebGoClick();
+  EXPECT_EQ(webCaptorForm->CaptBox->currentText(), "kept");
+  webCaptorForm->IPCaptCheckBox->setChecked(true);
+  c->WebGoClick();
+  EXPECT_EQ(webCaptorForm->CaptBox->currentText(), c->WebBrowser1->LocationURL());
+}
+
+TEST_F(BrowserWindow, GoSoundPlaysWhenOnAndAFaultySoundDoesNotStopTheNavigation) {
+  QTemporaryDir dir;
+  TMediaPlayer::setBackend(&recordPlay);
+  g_played.clear();
+  TMDIChild* c = newWindow();
+  ProgramFolder = dir.path() + "/";
+  SettingsForm->SoundCheckBox->setChecked(true);
+  c->URLBox->setEditText(closedPortUrl("/a"));
+  c->WebGoClick();
+  EXPECT_TRUE(g_played.empty()) << "no go.wav: nothing played";
+  // A file that is no wave: its error is shown and the navigation still happens.
+  QFile bad(dir.filePath("go.wav"));
+  ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+  bad.write("not a wave file");
+  bad.close();
+  messages.shown.clear();
+  c->WebGoClick();
+  EXPECT_EQ(messages.errors().size(), 1u);
+  EXPECT_TRUE(MainForm->IPWatcher->Active());
+  EXPECT_EQ(c->URLBox->count(), 2);
+  TMediaPlayer::setBackend(nullptr);
+}
+
+TEST_F(BrowserWindow, MinimumWidthOfBrowserWindows) {
+  TMDIChild* c = newWindow();
+  struct Case {
+    bool option;
+    int width;
+    int expected;
+  };
+  const Case cases[] = {{true, 399, 401}, {true, 400, 400}, {true, 300, 401}, {false, 300, 300}};
+  for (const Case& k : cases) {
+    SettingsForm->WindowCheckBox->setChecked(k.option);
+    c->setWindowWidth(k.width);
+    testsupport::processFor(20);
+    EXPECT_EQ(c->windowWidth(), k.expected) << k.option << " " << k.width;
+  }
+}
+
+TEST_F(BrowserWindow, NewWindowAppliesTheOptionsAndFillsTheAddressListFromTheHistory) {
+  write(keys::URL + "\\Alpha", [](TRegistry& r) { r.WriteString("URL", "http://127.0.0.1:9/a"); });
+  write(keys::URL + "\\beta", [](TRegistry&) {});
+  write(keys::URL + "\\Gamma", [](TRegistry& r) { r.WriteString("URL", "http://127.0.0.1:9/g"); });
+  SettingsForm->ShowMessagesCheckBox->setChecked(false);
+  SettingsForm->AutoCompleteCheckBox->setChecked(true);
+  SettingsForm->AutoDropCheckBox->setChecked(true);
+  TMDIChild* c = newWindow();
+  EXPECT_TRUE(c->WebBrowser1->Silent());
+  EXPECT_EQ(c->URLBox->Items(), (QStringList{"http://127.0.0.1:9/a", "", "http://127.0.0.1:9/g"}));
+  EXPECT_TRUE(c->URLBox->currentText().isEmpty());
+  EXPECT_TRUE(MainForm->FavoritesComboBox->AutoDropDown());
+  EXPECT_TRUE(c->URLBox->AutoComplete());
+  SettingsForm->ShowMessagesCheckBox->setChecked(true);
+  SettingsForm->SaveURLCheckBox->setChecked(false);
+  SettingsForm->MaximizeCheckBox->setChecked(true);
+  TMDIChild* d = newWindow();
+  EXPECT_FALSE(d->WebBrowser1->Silent());
+  EXPECT_EQ(d->URLBox->count(), 0);
+  EXPECT_TRUE(qobject_cast<QMdiSubWindow*>(d->parentWidget())->isMaximized());
+}
+
+TEST_F(BrowserWindow, FileOpenFiltersListTheirFiles) {
+  QTemporaryDir dir;
+  for (const char* name : {"a.htm", "b.html", "c.asp", "d.txt"}) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QFileDialog dialog;
+  TMainForm::configureOpenDialog(dialog);
+  EXPECT_EQ(dialog.windowTitle(), "Select a file to open...");
+  dialog.setDirectory(dir.path());
+  auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(combo, nullptr);
+  QStringList shown;
+  for (int i = 0; i < combo->count(); ++i)
+    shown << combo->itemText(i);
+  EXPECT_EQ(shown, (QStringList{"HTML files (*.htm;*.html)", "ASP files", "All files (*.*)"}));
+  EXPECT_EQ(combo->currentIndex(), 0);
+  auto* model = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  auto listed = [&](int filter, QStringList expected) {
+    dialog.selectNameFilter(TMainForm::OpenDialogFilters()[filter]);
+    QStringList names;
+    waitFor([&] {
+      names.clear();
+      const QModelIndex root = model->index(dir.path());
+      for (int r = 0; r < model->rowCount(root); ++r) {
+        const QModelIndex i = model->index(r, 0, root);
+        // Files hidden by the filter stay in the model, disabled.
+        if (model->flags(i) & Qt::ItemIsEnabled)
+          names << model->fileName(i);
+      }
+      names.sort();
+      return names == expected;
+    }, 3000);
+    return names;
+  };
+  for (const auto& [filter, files] : std::vector<std::pair<int, QStringList>>{
+           {0, {"a.htm", "b.html"}}, {1, {"c.asp"}}, {2, {"a.htm", "b.html", "c.asp", "d.txt"}}})
+    EXPECT_EQ(listed(filter, files), files) << filter;
+}
+
+TEST_F(BrowserWindow, FileOpenCancelledOpensNoWindowAndALocalFileOpensInANewOne) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath("local.html"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("<html><head><title>Local File</title></head><body>local</body></html>");
+  f.close();
+  MainForm->OpenDialogHook = [] { return QString(); };
+  MainForm->FileOpen1Execute();
+  EXPECT_EQ(MainForm->MDIChildCount(), 0);
+  MainForm->OpenDialogHook = [&] { return f.fileName(); };
+  MainForm->FileOpen1Execute();
+  ASSERT_EQ(MainForm->MDIChildCount(), 1);
+  TMDIChild* c = MainForm->ActiveMDIChild();
+  EXPECT_TRUE(waitFor([&] { return c->Caption() == "Local File"; }, 20000));
+}
+
+// ---- control events ----
+
+TEST_F(BrowserWindow, ProgressEventsFillTheBarAndPanelTwo) {
+  struct Case {
+    int progress, max;
+    bool changes;
+    int bar;
+    const char* panel2;
+  };
+  const Case cases[] = {
+      {0, 0, true, 0, "Document completely loaded."},
+      {-1, 500, true, 0, "Document completely loaded."},
+      {50, 200, true, 25, "Loading in progress...  25 %"},
+      {30, 20, false, 0, nullptr},
+      {5, 0, false, 0, nullptr},
+      {30000000, 60000000, true, 50, "Loading in progress...  50 %"},
+  };
+  TMDIChild* c = newWindow();
+  for (const Case& k : cases) {
+    MainForm->ProgressBar->setValue(77);
+    MainForm->StatusBar->setPanelText(1, "old");
+    MainForm->StatusBar->setPanelText(2, "old");
+    c->WebBrowser1ProgressChange(k.progress, k.max);
+    EXPECT_EQ(LastProgress, k.progress);
+    EXPECT_EQ(MainForm->StatusBar->panelText(1), readyStateText(c->WebBrowser1->ReadyState()));
+    if (k.changes) {
+      EXPECT_EQ(MainForm->ProgressBar->value(), k.bar) << k.progress << "/" << k.max;
+      EXPECT_EQ(MainForm->StatusBar->panelText(2), QString::fromLatin1(k.panel2));
+    } else {
+      EXPECT_EQ(MainForm->ProgressBar->value(), 77) << k.progress << "/" << k.max;
+      EXPECT_EQ(MainForm->StatusBar->panelText(2), "old");
+    }
+  }
+}
+
+TEST_F(BrowserWindow, ReadyStateTexts) {
+  const char* texts[] = {"Searching for website...", "Files found... loading...", "Loading documents, frames...",
+                         "Remodeling...", "Done.", "Please wait"};
+  for (int i = 0; i <= 5; ++i)
+    EXPECT_EQ(readyStateText(i), QString::fromLatin1(texts[i]));
+  EXPECT_EQ(readyStateText(-1), "Please wait");
+}
+
+TEST_F(BrowserWindow, SpeedMeterTexts) {
+  struct Case {
+    int last, prev;
+    const char* text;
+  };
+  const Case cases[] = {
+      {30720, 10240, "Speed= 20 Kb/s"},  {1536, 0, "Speed= 1.5 Kb/s"},   {1004, 0, "Speed= 0.98 Kb/s"},
+      {-1, 30720, "Speed= -30 Kb/s"},     {0, 0, "Speed= 0 Kb/s"},        {10240000, 0, "Speed= 10000 Kb/s"},
+  };
+  for (const Case& k : cases)
+    EXPECT_EQ(speedText(k.last, k.prev, 1000), QString::fromLatin1(k.text)) << k.last;
+  TMDIChild* c = newWindow();
+  c->WebBrowser1DownloadBegin();
+  EXPECT_EQ(LastProgress, 0);
+  EXPECT_TRUE(c->DownTimer->Enabled());
+  LastProgress = 30720;
+  PrevProgress = 10240;
+  c->DownTimerTimer();
+  EXPECT_EQ(MainForm->StatusBar->panelText(4), "Speed= 20 Kb/s");
+  EXPECT_EQ(PrevProgress, 30720);
+  c->WebBrowser1DownloadComplete();
+  EXPECT_FALSE(c->DownTimer->Enabled());
+  EXPECT_EQ(MainForm->StatusBar->panelText(4), "Speed= 20 Kb/s");
+}
+
+TEST(SecureLocation, FirstEightCharactersUpperCased) {
+  EXPECT_TRUE(isSecureLocation("https://127.0.0.1/"));
+  EXPECT_TRUE(isSecureLocation("HtTpS://x"));
+  EXPECT_FALSE(isSecureLocation("http://127.0.0.1/"));
+  EXPECT_FALSE(isSecureLocation("https:/"));
+  EXPECT_FALSE(isSecureLocation(""));
+}
+
+TEST_F(BrowserWindow, ARealLoadSetsCaptionHistoryAndStatus) {
+  testsupport::LocalHttpServer server;
+  setClock([] { return QDateTime(QDate(2026, 12, 21), QTime(10, 0, 0)); });
+  TMDIChild* c = newWindow();
+  ASSERT_TRUE(load(c, server.url("/page1"), "Page One"));
+  ASSERT_TRUE(waitFor([] {
+    TRegistry reg;
+    return reg.KeyExists(keys::URL + "\\Page One");
+  }));
+  setClock({});
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKeyLiteral(keys::URL, "Page One", false));
+  EXPECT_EQ(reg.GetDataType("DateTime"), TRegDataType::rdBinary);
+  EXPECT_EQ(reg.GetDataSize("DateTime"), 8);
+  EXPECT_NEAR(reg.ReadDateTime("DateTime"), fromQDateTime(QDateTime(QDate(2026, 12, 21), QTime(10, 0))), 1e-6);
+  EXPECT_EQ(reg.GetDataType("URL"), TRegDataType::rdString);
+  EXPECT_EQ(reg.ReadString("URL"), c->URLBox->currentText());
+  EXPECT_EQ(c->URLBox->currentText(), c->WebBrowser1->LocationURL()) << "the load's end puts the location";
+  EXPECT_EQ(MainForm->StatusBar->panelText(1), c->WebBrowser1->Type());
+  EXPECT_EQ(MainForm->StatusBar->panelText(2), "Local computer");
+  EXPECT_EQ(MainForm->StatusBar->panelText(3), "");
+  EXPECT_EQ(MainForm->LineStatus->toolTip(), "You are disconnected");
+  EXPECT_EQ(AnalyserForm->URLsComboBox->currentText(), c->WebBrowser1->LocationURL());
+  EXPECT_GE(AnalyserForm->URLsComboBox->count(), 1);
+  EXPECT_FALSE(MainForm->GoBackAction->isEnabled());
+
+  ASSERT_TRUE(load(c, server.url("/page2"), "Page Two"));
+  EXPECT_TRUE(waitFor([] { return MainForm->GoBackAction->isEnabled(); }));
+  EXPECT_FALSE(MainForm->GoForwardAction->isEnabled());
+  Execute(MainForm->GoBackAction);
+  ASSERT_TRUE(waitFor([&] { return c->Caption() == "Page One"; }, 20000));
+  EXPECT_TRUE(waitFor([] { return MainForm->GoForwardAction->isEnabled(); }));
+}
+
+TEST_F(BrowserWindow, TheSpeedMeterShowsRealKilobytesWhileALargePageLoads) {
+  testsupport::LocalHttpServer server;
+  TMDIChild* c = newWindow();
+  c->URLBox->setEditText(server.url("/large"));
+  c->WebGoClick();
+  double best = 0;
+  waitFor([&] {
+    const QString t = MainForm->StatusBar->panelText(4);
+    if (t.startsWith("Speed= "))
+      best = std::max(best, t.mid(7).section(' ', 0, 0).toDouble());
+    return best > 0 && !c->WebBrowser1->Busy();
+  }, 30000);
+  // About 4 MB over some 1 s: tens to thousands of Kb/s, never the 0 of a fake meter.
+  EXPECT_GT(best, 10);
+}
+
+TEST_F(BrowserWindow, AClosedPortShowsCannotFindServerAndIsRecordedUnderIt) {
+  TMDIChild* c = newWindow();
+  c->URLBox->setEditText(closedPortUrl("/nothing"));
+  c->WebGoClick();
+  ASSERT_TRUE(waitFor([&] { return c->Caption() == "Cannot find server"; }, 20000));
+  EXPECT_TRUE(waitFor([] {
+    TRegistry reg;
+    return reg.KeyExists(keys::URL + "\\Cannot find server");
+  }));
+}
+
+TEST_F(BrowserWindow, OffLineModeBlocksTheNetworkButNotLocalFiles) {
+  testsupport::LocalHttpServer server;
+  QTemporaryDir dir;
+  QFile f(dir.filePath("offline.html"));
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("<html><head><title>Offline File</title></head><body>x</body></html>");
+  f.close();
+  TMDIChild* c = newWindow();
+  MainForm->Getoffline1->setChecked(true);
+  MainForm->Getoffline1Click();
+  EXPECT_TRUE(c->WebBrowser1->Offline());
+  c->URLBox->setEditText(server.url("/page1"));
+  c->WebGoClick();
+  ASSERT_TRUE(waitFor([&] { return c->Caption() == "Cannot find server"; }, 20000));
+  EXPECT_EQ(server.hits("/page1"), 0);
+  c->URLBox->setEditText(f.fileName());
+  c->WebGoClick();
+  EXPECT_TRUE(waitFor([&] { return c->Caption() == "Offline File"; }, 20000));
+  // Activation sets the check mark back from the active window's mode.
+  MainForm->Getoffline1->setChecked(false);
+  UpdateBrowserStatus();
+  EXPECT_TRUE(MainForm->Getoffline1->isChecked());
+}
+
+TEST_F(BrowserWindow, WithSaveUrlOffNothingIsRecorded) {
+  testsupport::LocalHttpServer server;
+  SettingsForm->SaveURLCheckBox->setChecked(false);
+  TMDIChild* c = newWindow();
+  ASSERT_TRUE(load(c, server.url("/page3"), "Page Three"));
+  testsupport::processFor(200);
+  TRegistry reg;
+  EXPECT_FALSE(reg.KeyExists(keys::URL));
+  EXPECT_EQ(AnalyserForm->URLsComboBox->currentText(), c->WebBrowser1->LocationURL());
+}
+
+// ---- commands and window management ----
+
+TEST_F(BrowserWindow, CommandsWithoutAWindowDoNothingButRefreshDisablesAbort) {
+  MainForm->AbortAction->setEnabled(true);
+  for (auto h : {&TMainForm::GoBackActionExecute, &TMainForm::GoForwardActionExecute,
+                 &TMainForm::FileSaveAs1Execute, &TMainForm::FilePrint1Execute, &TMainForm::EditCopy1Execute,
+                 &TMainForm::EditSelectAll1Execute, &TMainForm::FileProperties1Execute})
+    (MainForm->*h)();
+  EXPECT_TRUE(MainForm->AbortAction->isEnabled());
+  MainForm->RefreshActionExecute();
+  EXPECT_FALSE(MainForm->AbortAction->isEnabled());
+  MainForm->Getoffline1->setChecked(true);
+  MainForm->Getoffline1Click();
+  EXPECT_EQ(MainForm->MDIChildCount(), 0);
+  EXPECT_TRUE(messages.errors().empty());
+}
+
+TEST_F(BrowserWindow, GoHomeWithoutAWindowOpensOneAndGoSearchReusesIt) {
+  testsupport::LocalHttpServer server;
+  InternetSettings::setStartPage(server.url("/page1"));
+  InternetSettings::setSearchPage(server.url("/page2"));
+  MainForm->Home1Execute();
+  ASSERT_EQ(MainForm->MDIChildCount(), 1);
+  TMDIChild* c = MainForm->ActiveMDIChild();
+  EXPECT_TRUE(waitFor([&] { return c->Caption() == "Page One"; }, 20000));
+  MainForm->GoSearchAction1Execute();
+  EXPECT_EQ(MainForm->MDIChildCount(), 1);
+  EXPECT_TRUE(waitFor([&] { return c->Caption() == "Page Two"; }, 20000));
+}
+
+TEST_F(BrowserWindow, SelectAllThenCopyPutsThePageTextOnTheClipboard) {
+  testsupport::LocalHttpServer server;
+  TMDIChild* c = newWindow();
+  ASSERT_TRUE(load(c, server.url("/page1"), "Page One"));
+  QGuiApplication::clipboard()->clear();
+  MainForm->EditSelectAll1Execute();
+  testsupport::processFor(200);
+  MainForm->EditCopy1Execute();
+  EXPECT_TRUE(waitFor([] { return QGuiApplication::clipboard()->text().contains("Text of page one"); }, 10000));
+}
+
+TEST_F(BrowserWindow, SaveAsWritesTheChosenFileAndPrintMakesAPdf) {
+  testsupport::LocalHttpServer server;
+  QTemporaryDir dir;
+  const QString saved = dir.filePath("saved.html");
+  const QString pdf = dir.filePath("page.pdf");
+  TWebBrowser::DialogHooks hooks;
+  hooks.saveFileName = [&](const QString&) { return saved; };
+  hooks.printDialog = [&] {
+    TWebBrowser::sharedPrinter().setOutputFormat(QPrinter::PdfFormat);
+    TWebBrowser::sharedPrinter().setOutputFileName(pdf);
+    return true;
+  };
+  TWebBrowser::setDialogHooks(hooks);
+  TMDIChild* c = newWindow();
+  ASSERT_TRUE(load(c, server.url("/page2"), "Page Two"));
+  MainForm->FileSaveAs1Execute();
+  EXPECT_TRUE(waitFor([&] {
+    QFile f(saved);
+    return f.open(QIODevice::ReadOnly) && f.readAll().contains("Text of page two");
+  }, 15000));
+  MainForm->FilePrint1Execute();
+  EXPECT_TRUE(waitFor([&] {
+    QFile f(pdf);
+    return f.open(QIODevice::ReadOnly) && f.size() > 100 && f.read(4) == "%PDF";
+  }, 30000));
+  TWebBrowser::setDialogHooks({});
+  EXPECT_TRUE(messages.errors().empty());
+}
+
+TEST_F(BrowserWindow, CloseAllNextPreviousAndTiling) {
+  MainForm->resize(1500, 700);
+  TMDIChild* a = newWindow();
+  TMDIChild* b = newWindow();
+  TMDIChild* c = newWindow();
+  EXPECT_EQ(MainForm->ActiveMDIChild(), c);
+  MainForm->NextWindowActionExecute();
+  const TMDIChild* afterNext = MainForm->ActiveMDIChild();
+  EXPECT_NE(afterNext, c);
+  MainForm->PrevWindowActionExecute();
+  EXPECT_EQ(MainForm->ActiveMDIChild(), c);
+  (void)a;
+  (void)b;
+
+  auto geometries = [] {
+    std::vector<QRect> g;
+    for (TMDIChild* w : MainForm->MDIChildren())
+      g.push_back(qobject_cast<QMdiSubWindow*>(w->parentWidget())->geometry());
+    return g;
+  };
+  const int areaW = MainForm->MDIClient->viewport()->width();
+  const int areaH = MainForm->MDIClient->viewport()->height();
+  MainForm->WindowTileHorizontal1Execute();
+  auto rows = geometries();
+  ASSERT_EQ(rows.size(), 3u);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i].x(), 0);
+    EXPECT_EQ(rows[i].width(), areaW);
+    if (i > 0) {
+      EXPECT_EQ(rows[i].top(), rows[i - 1].bottom() + 1) << "rows follow each other";
+    }
+  }
+  EXPECT_EQ(rows.back().bottom() + 1, areaH);
+  MainForm->WindowTileVertical1Execute();
+  auto cols = geometries();
+  for (size_t i = 0; i < cols.size(); ++i) {
+    EXPECT_EQ(cols[i].y(), 0);
+    EXPECT_EQ(cols[i].height(), areaH);
+    if (i > 0) {
+      EXPECT_EQ(cols[i].left(), cols[i - 1].right() + 1) << "columns follow each other";
+    }
+  }
+
+  MainForm->WindowCloseAll1Execute();
+  EXPECT_TRUE(waitFor([] { return MainForm->MDIChildCount() == 0; }));
+  MainForm->WindowCloseAll1Execute();
+  MainForm->NextWindowActionExecute();
+  EXPECT_EQ(MainForm->MDIChildCount(), 0);
+}
