@@ -126,8 +126,30 @@ TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
   setFixedHeight(fontMetrics().height() + 8);
 }
 
+namespace {
+// A panel shows as much of its text as fits, cut at the end rather than on both sides.
+class PanelLabel : public QLabel {
+public:
+  using QLabel::QLabel;
+protected:
+  void paintEvent(QPaintEvent* e) override {
+    const QRect r = contentsRect().adjusted(2, 0, -2, 0);
+    const QString full = text();
+    const QString shown = fontMetrics().elidedText(full, Qt::ElideRight, r.width());
+    if (shown == full) {
+      QLabel::paintEvent(e);
+      return;
+    }
+    QFrame::paintEvent(e);
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, shown);
+  }
+};
+} // namespace
+
 void TStatusBar::addPanel(int width, Bevel bevel) {
-  auto* l = new QLabel(this);
+  auto* l = new PanelLabel(this);
   l->setAlignment(Qt::AlignCenter);
   l->setTextFormat(Qt::PlainText);
   switch (bevel) {
@@ -254,7 +276,13 @@ QIcon drawnIcon(const IconDef& def) {
 int TImageList::count() { return int(sizeof(kIcons) / sizeof(kIcons[0])); }
 
 QIcon TImageList::icon(int index) {
-  static std::vector<QIcon> cache = std::vector<QIcon>(size_t(count()));
+  static std::vector<QIcon> cache = [] {
+    // Without a desktop session Qt looks only at "hicolor", which holds no action icons.
+    const QString theme = QIcon::themeName();
+    if (theme.isEmpty() || theme == QStringLiteral("hicolor"))
+      QIcon::setThemeName(QStringLiteral("Adwaita"));
+    return std::vector<QIcon>(size_t(count()));
+  }();
   if (index < 0 || index >= count())
     return {};
   QIcon& c = cache[size_t(index)];

@@ -9,7 +9,9 @@
 #include "platform/WebBrowser.h"
 #include "shell/CHILDWIN.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QTest>
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
@@ -578,4 +580,13 @@ TEST_F(BrowserWindow, CloseAllNextPreviousAndTiling) {
   MainForm->WindowCloseAll1Execute();
   MainForm->NextWindowActionExecute();
   EXPECT_EQ(MainForm->MDIChildCount(), 0);
+}
+
+TEST_F(BrowserWindow, FrameShortcutsWorkWhileTheAddressBoxHasTheFocus) {
+  TMDIChild* c = newWindow();
+  QApplication::setActiveWindow(MainForm);
+  c->URLBox->lineEdit()->setFocus();
+  ASSERT_TRUE(waitFor([&] { return c->URLBox->lineEdit()->hasFocus(); }, 2000));
+  QTest::keyClick(c->URLBox->lineEdit(), Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(MainForm->MDIChildCount(), 2);
 }
