@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 namespace platform {
 
@@ -88,9 +89,23 @@ TForm* TApplication::formOf(QWidget* widget) {
   return nullptr;
 }
 
+void TApplication::expectFocusReturn(TForm* form) {
+  m_returningTo = form;
+  // The window system gives the focus back soon after the dialog hides, or never.
+  QTimer::singleShot(500, this, [this, p = QPointer<TForm>(form)] {
+    if (m_returningTo == p)
+      m_returningTo = nullptr;
+  });
+}
+
 void TApplication::activateForm(TForm* form) {
   if (!form || form == m_focusedForm)
     return;
+  if (form == m_returningTo) {
+    m_returningTo = nullptr;
+    m_focusedForm = form;
+    return;
+  }
   m_focusedForm = form;
   form->runActivate();
 }

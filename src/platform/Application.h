@@ -52,6 +52,8 @@ public:
   // Makes `form` the focused form, running its activation when it changes.
   void activateForm(TForm* form);
   void setFocusedFormSilently(TForm* form) { m_focusedForm = form; }
+  // While a modal dialog closes, the focus going back to `form` is no activation.
+  void expectFocusReturn(TForm* form);
   static TForm* formOf(QWidget* widget);
 
   // Shows an exception as the platform's error box.
@@ -67,6 +69,7 @@ private:
   std::vector<std::function<void()>> m_deferred;
   bool m_formsCreated = false;
   QPointer<TForm> m_focusedForm;
+  QPointer<TForm> m_returningTo;
   QString m_title;
   bool m_focusHooked = false;
   friend class TForm;

@@ -2,6 +2,7 @@
 // Date-time values as the program stores them: days since 30 December 1899 (whole part the
 // date, fraction the time of day), the program-wide short date pattern and the formatters.
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <functional>
 
@@ -27,6 +28,9 @@ QString ShortDateFormat();
 void setShortDateFormat(const QString& pattern);
 // The locale's long time format without the time zone, e.g. "h:mm:ss AP" -> "9:05:07 AM".
 QString LongTimeFormat();
+// The same for a given locale, and the stripping itself on a Qt time format.
+QString LongTimeFormatFor(const QLocale& locale);
+QString stripTimeZone(const QString& qtTimeFormat);
 
 QString FormatDateTime(const QString& pattern, TDateTime value); // date pattern letters above
 QString DateToStr(TDateTime value);      // short date pattern

@@ -53,6 +53,8 @@ int TForm::ShowModal() {
   if (m_modalResult == 0 && isVisible())
     loop.exec(QEventLoop::DialogExec);
   m_modalLoop = nullptr;
+  if (before && before != this)
+    app.expectFocusReturn(before);
   hide();
   setWindowModality(Qt::NonModal);
   // Closing a modal dialog gives the focus back without an activation of that form.

@@ -17,7 +17,11 @@ public:
   void ForceCheck();                    // check now, on this thread
   bool IsOnline() const { return m_online; }
   QString CurrentIP() const { return m_currentIP; }
-  // The probe that finds the local address (empty when off line); tests inject one.
+  // The local address looked up at the moment of the call (the last known one when the
+  // look-up fails).
+  QString LocalIP() const;
+  // The probe that finds the local address (empty when off line; it throws when it cannot
+  // look); tests inject one.
   using Probe = std::function<QString()>;
   static void setProbe(Probe probe);    // empty restores the system probe
   static QString systemProbe();

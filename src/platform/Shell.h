@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace platform {
@@ -11,6 +12,10 @@ bool ShellOpen(const QString& target);
 // 0 when the command line is empty.
 int ShellStart(const QString& commandLine);
 constexpr int SE_ERR_FNF = 2;
+constexpr int SE_ERR_PNF = 3;          // the program's folder does not exist
+constexpr int SE_ERR_ACCESSDENIED = 5; // found, but it could not be started
+// The program and arguments a command line stands for (empty when it names nothing).
+QStringList SplitCommandLine(const QString& commandLine);
 // The system beep.
 void Beep();
 // Tests observe shell actions instead of running them.

@@ -287,6 +287,7 @@ TEST_F(Activation, WrongTypedValueStopsLoadingAtThatValue) {
 TEST_F(Activation, ClosingAModalDialogDoesNotActivateTheMainWindow) {
   writeSetup([](TRegistry& r) { r.WriteBool("Sound", true); });
   createForms();
+  testsupport::processFor(200); // the window system's own activation of the main window
   SettingsForm->SoundCheckBox->setChecked(false);
   QTimer::singleShot(100, [] { SettingsForm->BitBtn3->click(); });
   SettingsForm->ShowModal();

@@ -1,0 +1,111 @@
+// A writer killed with SIGKILL in the middle of its writes leaves a sound file that holds
+// every write it had been told was committed.
+#include "platform/Registry.h"
+#include "support/TempStore.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstdint>
+#include <random>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using platform::RegistryStore;
+using platform::TRegistry;
+
+namespace {
+
+const QString kSetup = QStringLiteral("\\Software\\Kembrak\\Tarvolo\\Setup");
+
+// The child: writes numbered values (and a new key every few), reporting each number on the
+// pipe once its write has returned. Never returns.
+[[noreturn]] void writeForever(const QString& path, int fd) {
+  RegistryStore::setFilePath(path);
+  try {
+    for (int32_t i = 0;; ++i) {
+      TRegistry reg;
+      if (!reg.OpenKey(kSetup + QStringLiteral("\\Log\\K%1").arg(i / 10), true))
+        _exit(2);
+      reg.WriteInteger(QStringLiteral("v%1").arg(i), i);
+      reg.WriteString(QStringLiteral("t%1").arg(i), QString(200, QChar('a' + i % 26)));
+      if (::write(fd, &i, sizeof i) != sizeof i)
+        _exit(3);
+    }
+  } catch (...) {
+    _exit(4);
+  }
+}
+
+std::string integrityOf(const QString& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close(db);
+    return "cannot open";
+  }
+  std::string result;
+  sqlite3_stmt* s = nullptr;
+  sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr);
+  while (sqlite3_step(s) == SQLITE_ROW)
+    result += reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  sqlite3_finalize(s);
+  sqlite3_prepare_v2(db, "PRAGMA foreign_key_check", -1, &s, nullptr);
+  if (sqlite3_step(s) == SQLITE_ROW)
+    result += " orphans";
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return result;
+}
+
+TEST(RegistryCrashTest, KilledWriterLosesNoCommittedWrite) {
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    testsupport::TempStore store;
+    RegistryStore::close(); // the child must not share a connection with us
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      writeForever(store.path(), fds[1]);
+    }
+    ::close(fds[1]);
+
+    // Let it write a varying number of values, then kill it wherever it is.
+    const int target = 50 + int(rng() % 400);
+    std::set<int32_t> committed;
+    int32_t n = 0;
+    while (int(committed.size()) < target && ::read(fds[0], &n, sizeof n) == sizeof n)
+      committed.insert(n);
+    ::usleep(rng() % 3000);
+    ::kill(pid, SIGKILL);
+    // Numbers sent just before the kill count too.
+    while (::read(fds[0], &n, sizeof n) == sizeof n)
+      committed.insert(n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself, status " << status;
+    ASSERT_GE(int(committed.size()), target);
+
+    EXPECT_EQ(integrityOf(store.path()), "ok");
+    for (int32_t i : committed) {
+      TRegistry reg;
+      ASSERT_TRUE(reg.OpenKey(kSetup + QStringLiteral("\\Log\\K%1").arg(i / 10), false)) << i;
+      ASSERT_TRUE(reg.ValueExists(QStringLiteral("v%1").arg(i))) << i;
+      EXPECT_EQ(reg.ReadInteger(QStringLiteral("v%1").arg(i)), i);
+      EXPECT_EQ(reg.ReadString(QStringLiteral("t%1").arg(i)), QString(200, QChar('a' + i % 26)));
+    }
+    // And the store goes on working on the file the killed writer left.
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSetup, true));
+    reg.WriteString("after", "yes");
+    EXPECT_EQ(reg.ReadString("after"), "yes");
+  }
+}
+
+} // namespace
