@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs every test headless, then the bounded fuzz runs.
+# Runs the bounded fuzz runs, then every test headless; ctest's summary closes the output.
 set -euo pipefail
 build="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -7,8 +7,8 @@ source "$here/env.sh"
 export QT_QPA_PLATFORM=offscreen
 jobs=$(( $(nproc) > 8 ? 8 : $(nproc) ))
 status=0
-( cd "$build" && ctest --output-on-failure -j "$jobs" ) || status=$?
-if [ -x "$here/fuzz.sh" ] || [ -f "$here/fuzz.sh" ]; then
+if [ -f "$here/fuzz.sh" ]; then
   bash "$here/fuzz.sh" || status=$?
 fi
+( cd "$build" && ctest --output-on-failure -j "$jobs" ) || status=$?
 exit $status

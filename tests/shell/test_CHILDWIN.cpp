@@ -590,3 +590,21 @@ TEST_F(BrowserWindow, FrameShortcutsWorkWhileTheAddressBoxHasTheFocus) {
   QTest::keyClick(c->URLBox->lineEdit(), Qt::Key_N, Qt::ControlModifier);
   EXPECT_EQ(MainForm->MDIChildCount(), 2);
 }
+
+TEST_F(BrowserWindow, FocusPassingFromABrowserWindowIntoTheFrameActivatesIt) {
+  QApplication::setActiveWindow(MainForm);
+  TMDIChild* c = newWindow();
+  c->URLBox->lineEdit()->setFocus();
+  ASSERT_TRUE(waitFor([&] { return Application().focusedForm() == c; }, 2000));
+  write(keys::Engines, [](TRegistry& r) { r.WriteString("Local", "http://127.0.0.1:9/?q="); });
+  EXPECT_EQ(MainForm->EnginesComboBox->count(), 0);
+  MainForm->FavoritesComboBox->setFocus();
+  ASSERT_TRUE(waitFor([] { return Application().focusedForm() == MainForm; }, 2000));
+  EXPECT_EQ(MainForm->EnginesComboBox->Items(), QStringList{"Local"}) << "the activation refilled the drop-downs";
+  // Back into the browser window and out again to the frame: another activation.
+  write(keys::Engines, [](TRegistry& r) { r.WriteString("Second", "x"); });
+  c->URLBox->lineEdit()->setFocus();
+  ASSERT_TRUE(waitFor([&] { return Application().focusedForm() == c; }, 2000));
+  MainForm->EnginesComboBox->setFocus();
+  ASSERT_TRUE(waitFor([] { return MainForm->EnginesComboBox->count() == 2; }, 2000));
+}
