@@ -152,6 +152,8 @@ void TForm::closeEvent(QCloseEvent* e) {
 
 TTimer::TTimer(QObject* parent, int interval, bool enabled) : QObject(parent), m_interval(interval) {
   m_timer.setInterval(interval);
+  // Coarse timers may fire 5 % early; the splash and the meters count real seconds.
+  m_timer.setTimerType(Qt::PreciseTimer);
   connect(&m_timer, &QTimer::timeout, this, &TTimer::tick);
   setEnabled(enabled);
 }
