@@ -32,7 +32,10 @@ public:
   ~TWebBrowser() override;
 
   // Navigation. Navigate takes an address as typed (Qt's user-input rule: "www.example.org"
-  // means http) or a local file path.
+  // means http) or a local file path; an address that cannot be parsed shows the control's
+  // "Invalid syntax error" page (LocationURL stays the text as typed), a load that fails
+  // shows its "Cannot find server" page. GoBack and GoForward raise EWebBrowserError when
+  // the history has no such page.
   void Navigate(const QString& address);
   void GoBack();
   void GoForward();
@@ -44,7 +47,7 @@ public:
   // Properties.
   QString LocationURL() const;
   QString LocationName() const;
-  QString Type() const;            // description of the document's MIME type
+  QString Type() const;            // description of the document's MIME type ("" before any)
   bool Busy() const;
   int ReadyState() const;          // 0..4
   bool Offline() const;
@@ -54,7 +57,10 @@ public:
   bool CanGoBack() const;
   bool CanGoForward() const;
 
-  // Commands: status (OLECMDF_* bits, 3 = supported and enabled) and execution.
+  // Commands: status (OLECMDF_* bits, 3 = supported and enabled) and execution. Copy is
+  // enabled while the page has a selection; print and page setup not while a print runs.
+  // Executing a command whose status is not 3 raises EWebBrowserError, as does save as into
+  // a folder that cannot be written. Print and save as finish in the background.
   int QueryStatusWB(int cmdId) const;
   void ExecWB(int cmdId, int option = 0);
 
@@ -65,16 +71,32 @@ public:
   static QPrinter& sharedPrinter();
 
   // Tests answer the dialogs the commands show (file name for save as / downloads, accept
-  // for print and page setup). Empty = show the real dialog.
+  // for print and page setup), and the prompts of pages outside silent mode. Empty = show
+  // the real dialog. Shared by every control of the program.
+  enum class ScriptDialog { Alert, Confirm, Prompt };
   struct DialogHooks {
     std::function<QString(const QString& suggested)> saveFileName;
     std::function<bool()> printDialog;       // true = print
     std::function<bool()> pageSetupDialog;   // true = accept
     std::function<void(QWidget* dialog)> propertiesDialog; // called with the shown dialog
+    // A page's alert, confirm or prompt outside silent mode: the answer (true = OK) and,
+    // for a prompt, the text (preset to the page's default).
+    std::function<bool(ScriptDialog kind, const QString& message, QString* text)> scriptDialog;
+    // A log-in request outside silent mode: true with the user name and password to send.
+    std::function<bool(const QString& url, const QString& realm, QString* user, QString* password)> logIn;
+    // A certificate error outside silent mode: true = go on to the page anyway.
+    std::function<bool(const QString& url, const QString& description)> certificateError;
   };
   static void setDialogHooks(DialogHooks hooks);
 
 signals:
+  // One top-level load: DownloadBegin, CommandStateChange(CSC_UPDATECOMMANDS), progress
+  // pairs, then ProgressChange(-1, ...), DownloadComplete, NavigateComplete2 (when a document
+  // or an error page is shown: not for a load stopped before anything arrived, nor one that
+  // became a file download), the back and forward states and CSC_UPDATECOMMANDS again.
+  // Frames are not reported apart. Progress is the bytes received so far (at least the
+  // percentage), progressMax such that progress * 100 / progressMax is the engine's load
+  // percentage; Busy and ReadyState are already up to date when each event comes.
   void ProgressChange(int progress, int progressMax);
   void CommandStateChange(int command, bool enable);
   void DownloadBegin();

@@ -1,0 +1,169 @@
+#include "WebBrowserLogic.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+#include <limits>
+
+namespace platform::webbrowser {
+
+ParsedAddress parseAddress(const QString& address) {
+  const QString text = address.trimmed();
+  if (text.isEmpty())
+    return {};
+  if (QDir::isAbsolutePath(text))
+    return {true, QUrl::fromLocalFile(text)};
+  static const QRegularExpression schemePrefix(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*)://"));
+  const QRegularExpressionMatch m = schemePrefix.match(text);
+  if (m.hasMatch()) {
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid())
+      return {};
+    if (isNetworkScheme(url.scheme()) && url.host().isEmpty())
+      return {};
+    return {true, url};
+  }
+  const QUrl url = QUrl::fromUserInput(text);
+  if (!url.isValid())
+    return {};
+  if (isNetworkScheme(url.scheme()) && url.host().isEmpty())
+    return {};
+  return {true, url};
+}
+
+bool isNetworkScheme(const QString& scheme) {
+  const QString s = scheme.toLower();
+  return s == u"http" || s == u"https" || s == u"ws" || s == u"wss" || s == u"ftp";
+}
+
+QString errorPageTitle(int code, bool offline) {
+  if (code == -3) // the load was stopped or turned into a file download
+    return {};
+  if (offline)
+    return QString::fromLatin1(kCannotFindServer);
+  switch (code) {
+  case -300: // ERR_INVALID_URL
+    return QString::fromLatin1(kInvalidSyntax);
+  case -7:   // ERR_TIMED_OUT
+  case -20:  // ERR_BLOCKED_BY_CLIENT: only the off-line filter blocks
+  case -102: // ERR_CONNECTION_REFUSED
+  case -104: // ERR_CONNECTION_FAILED
+  case -105: // ERR_NAME_NOT_RESOLVED
+  case -106: // ERR_INTERNET_DISCONNECTED
+  case -109: // ERR_ADDRESS_UNREACHABLE
+  case -118: // ERR_CONNECTION_TIMED_OUT
+  case -130: // ERR_PROXY_CONNECTION_FAILED
+  case -137: // ERR_NAME_RESOLUTION_FAILED
+  case -312: // ERR_UNSAFE_PORT: the engine will not try such a port; the server stays unreached
+    return QString::fromLatin1(kCannotFindServer);
+  default:
+    if (code <= -800 && code > -900) // the resolver's own errors
+      return QString::fromLatin1(kCannotFindServer);
+    return {};
+  }
+}
+
+namespace {
+
+struct ErrorText {
+  QString heading;
+  QString body;
+};
+
+ErrorText errorText(const QString& title, bool offline) {
+  if (title == QLatin1String(kInvalidSyntax))
+    return {QStringLiteral("The page cannot be displayed"),
+            QStringLiteral("The address is not valid. Check the address and try again.")};
+  if (offline)
+    return {QStringLiteral("The page cannot be displayed"),
+            QStringLiteral("You are working off line: the page cannot be fetched from the network. "
+                           "Go on line and try again.")};
+  return {QStringLiteral("The page cannot be displayed"),
+          QStringLiteral("The server cannot be found or does not answer. It might be experiencing "
+                         "technical difficulties, or the address might be wrong. "
+                         "Check your connection and the address, and try again.")};
+}
+
+const char* const kStyle =
+    "body{font-family:sans-serif;font-size:10pt;margin:2em;color:#000;background:#fff}"
+    "h1{font-size:14pt}p.address{font-family:monospace;word-break:break-all}";
+
+} // namespace
+
+QString errorPageHtml(const QString& title, const QString& address, bool offline) {
+  const ErrorText t = errorText(title, offline);
+  return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title><style>%2</style></head>"
+                        "<body><h1>%3</h1><p>%4</p><p class=\"address\">%5</p></body></html>")
+      .arg(title.toHtmlEscaped(), QString::fromLatin1(kStyle), t.heading.toHtmlEscaped(), t.body.toHtmlEscaped(),
+           address.toHtmlEscaped());
+}
+
+QString errorPageScript(const QString& title, const QString& address, bool offline) {
+  const ErrorText t = errorText(title, offline);
+  QJsonObject o;
+  o[QStringLiteral("title")] = title;
+  o[QStringLiteral("style")] = QString::fromLatin1(kStyle);
+  o[QStringLiteral("body")] = QStringLiteral("<h1>%1</h1><p>%2</p><p class=\"address\">%3</p>")
+                                  .arg(t.heading.toHtmlEscaped(), t.body.toHtmlEscaped(), address.toHtmlEscaped());
+  const QString data = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+  // The title is set first and its element kept, so the title changes once, straight to ours.
+  return QStringLiteral(
+             "(function(e){"
+             "document.title=e.title;"
+             "var h=document.head;"
+             "if(h){for(var n=h.firstChild;n;){var x=n.nextSibling;if(n.nodeName!=='TITLE')h.removeChild(n);n=x;}"
+             "var s=document.createElement('style');s.textContent=e.style;h.appendChild(s);}"
+             "if(document.body){document.body.removeAttribute('style');document.body.className='';document.body.innerHTML=e.body;}"
+             "return document.title;})(%1)")
+      .arg(data);
+}
+
+ProgressPair progressPair(qint64 bytes, int percent, qint64 floor) {
+  constexpr qint64 intMax = std::numeric_limits<int>::max();
+  const int p = qBound(0, percent, 99);
+  qint64 v = qBound<qint64>(0, qMax(bytes, floor), intMax - 1);
+  qint64 max;
+  if (p == 0) {
+    max = qMax<qint64>(100, 100 * v + 1);
+  } else {
+    // For v >= p the range (100v/(p+1), 100v/p] holds a whole number, and its top is it.
+    v = qMax<qint64>(v, p);
+    max = 100 * v / p;
+  }
+  // Beyond the 32-bit range the pair keeps the real byte count and gives up exactness.
+  max = qMin(max, intMax);
+  return {static_cast<int>(v), static_cast<int>(max)};
+}
+
+QString suggestedFileName(const QString& title, const QString& suffix) {
+  QString name;
+  for (const QChar c : title) {
+    if (c.unicode() < 32 || QStringLiteral("/\\:*?\"<>|").contains(c))
+      name += QLatin1Char('_');
+    else
+      name += c;
+  }
+  name = name.trimmed();
+  while (name.startsWith(QLatin1Char('.')))
+    name.remove(0, 1);
+  if (name.size() > 120)
+    name.truncate(120);
+  if (name.isEmpty())
+    name = QStringLiteral("page");
+  return name + suffix;
+}
+
+QString mimeDescription(const QString& mimeType) {
+  const QString name = mimeType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+  if (name.isEmpty())
+    return {};
+  static const QMimeDatabase db;
+  const QMimeType type = db.mimeTypeForName(name);
+  if (!type.isValid() || type.comment().isEmpty())
+    return name;
+  return type.comment();
+}
+
+} // namespace platform::webbrowser

@@ -1,0 +1,92 @@
+#include "WebBrowserPage.h"
+
+#include "WebBrowserDialogs.h"
+#include "WebBrowserLogic.h"
+
+#include <QAuthenticator>
+#include <QWebEngineCertificateError>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineView>
+
+namespace platform {
+
+void WebBrowserInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
+  if (offline && webbrowser::isNetworkScheme(info.requestUrl().scheme()))
+    info.block(true);
+}
+
+WebBrowserPage::WebBrowserPage(QWebEngineProfile* profile, QObject* parent)
+    : QWebEnginePage(profile, parent), m_interceptor(new WebBrowserInterceptor(this)) {
+  setUrlRequestInterceptor(m_interceptor);
+  connect(this, &QWebEnginePage::certificateError, this, &WebBrowserPage::onCertificateError);
+  connect(this, &QWebEnginePage::authenticationRequired, this,
+          [this](const QUrl& url, QAuthenticator* a) { onAuthentication(url, a, QString()); });
+  connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
+          [this](const QUrl& url, QAuthenticator* a, const QString& host) { onAuthentication(url, a, host); });
+  connect(this, &QWebEnginePage::newWindowRequested, this, &WebBrowserPage::onNewWindow);
+}
+
+void WebBrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
+  if (m_silent)
+    return;
+  if (const auto& hook = webBrowserDialogHooks().scriptDialog) {
+    hook(TWebBrowser::ScriptDialog::Alert, msg, nullptr);
+    return;
+  }
+  QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+}
+
+bool WebBrowserPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
+  if (m_silent)
+    return false; // an unanswered question is a "no"
+  if (const auto& hook = webBrowserDialogHooks().scriptDialog)
+    return hook(TWebBrowser::ScriptDialog::Confirm, msg, nullptr);
+  return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+}
+
+bool WebBrowserPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                                      QString* result) {
+  if (m_silent)
+    return false;
+  if (const auto& hook = webBrowserDialogHooks().scriptDialog) {
+    QString text = defaultValue;
+    const bool ok = hook(TWebBrowser::ScriptDialog::Prompt, msg, &text);
+    if (ok && result)
+      *result = text;
+    return ok;
+  }
+  return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+}
+
+void WebBrowserPage::onCertificateError(const QWebEngineCertificateError& error) {
+  QWebEngineCertificateError e = error;
+  if (m_silent || !e.isOverridable()) {
+    e.rejectCertificate();
+    return;
+  }
+  e.defer(); // the answer comes from a modal question
+  if (askWebCertificate(QWebEngineView::forPage(this), e.url(), e.description()))
+    e.acceptCertificate();
+  else
+    e.rejectCertificate();
+}
+
+void WebBrowserPage::onAuthentication(const QUrl& url, QAuthenticator* authenticator, const QString& proxyHost) {
+  QString user, password;
+  const QUrl shown = proxyHost.isEmpty() ? url : QUrl(QStringLiteral("http://") + proxyHost);
+  if (m_silent || !askWebLogIn(QWebEngineView::forPage(this), shown, authenticator->realm(), &user, &password)) {
+    *authenticator = QAuthenticator(); // a null authenticator cancels the request
+    return;
+  }
+  authenticator->setUser(user);
+  authenticator->setPassword(password);
+}
+
+void WebBrowserPage::onNewWindow(QWebEngineNewWindowRequest& request) {
+  // The control has no windows of its own: a link the user opens in a new window opens here;
+  // a page's unasked pop-up opens nowhere.
+  if (request.isUserInitiated())
+    load(request.requestedUrl());
+}
+
+} // namespace platform

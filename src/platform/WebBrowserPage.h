@@ -1,0 +1,48 @@
+#pragma once
+// The engine page behind one web browser control: silent mode (no script dialogs, no
+// certificate or log-in prompts) and the off-line filter of its requests.
+#include <QWebEnginePage>
+#include <QWebEngineUrlRequestInterceptor>
+#include <atomic>
+#include <functional>
+
+class QAuthenticator;
+class QWebEngineCertificateError;
+
+namespace platform {
+
+// Blocks every network request of its page while off line; local files still load.
+class WebBrowserInterceptor : public QWebEngineUrlRequestInterceptor {
+  Q_OBJECT
+public:
+  using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+  void interceptRequest(QWebEngineUrlRequestInfo& info) override;
+  std::atomic<bool> offline{false};
+};
+
+class WebBrowserPage : public QWebEnginePage {
+  Q_OBJECT
+public:
+  WebBrowserPage(QWebEngineProfile* profile, QObject* parent);
+
+  bool silent() const { return m_silent; }
+  void setSilent(bool on) { m_silent = on; }
+  bool offline() const { return m_interceptor->offline; }
+  void setOffline(bool on) { m_interceptor->offline = on; }
+
+protected:
+  void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+  bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+  bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                        QString* result) override;
+
+private:
+  void onCertificateError(const QWebEngineCertificateError& error);
+  void onAuthentication(const QUrl& url, QAuthenticator* authenticator, const QString& proxyHost);
+  void onNewWindow(QWebEngineNewWindowRequest& request);
+
+  WebBrowserInterceptor* m_interceptor;
+  bool m_silent = false;
+};
+
+} // namespace platform
