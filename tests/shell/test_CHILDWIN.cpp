@@ -608,3 +608,18 @@ TEST_F(BrowserWindow, FocusPassingFromABrowserWindowIntoTheFrameActivatesIt) {
   MainForm->EnginesComboBox->setFocus();
   ASSERT_TRUE(waitFor([] { return MainForm->EnginesComboBox->count() == 2; }, 2000));
 }
+
+TEST_F(BrowserWindow, AnHttpsPageShowsSecure) {
+  testsupport::LocalHttpServer tls(testsupport::LocalHttpServer::Transport::Tls);
+  TWebBrowser::DialogHooks hooks;
+  hooks.certificateError = [](const QString&, const QString&) { return true; }; // the test's own certificate
+  TWebBrowser::setDialogHooks(hooks);
+  TMDIChild* c = newWindow();
+  ASSERT_TRUE(tls.url("/page1").startsWith("https://"));
+  ASSERT_TRUE(load(c, tls.url("/page1"), "Page One"));
+  EXPECT_TRUE(waitFor([] { return MainForm->StatusBar->panelText(3) == "Secure"; }));
+  TWebBrowser::setDialogHooks({});
+  testsupport::LocalHttpServer plain;
+  ASSERT_TRUE(load(c, plain.url("/page2"), "Page Two"));
+  EXPECT_TRUE(waitFor([] { return MainForm->StatusBar->panelText(3).isEmpty(); }));
+}
