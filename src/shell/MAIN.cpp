@@ -620,36 +620,22 @@ void TMainForm::FileOpen1Execute() {
 
 // ---- browser commands ----
 
-void TMainForm::GoBackActionExecute() {
+// Back, forward, abort and refresh swallow the control's errors; the command's own action
+// is then set enabled.
+void TMainForm::runHistoryCommand(void (TWebBrowser::*command)(), QAction* own) {
   if (!swallowed([&] {
         if (TMDIChild* c = ActiveMDIChild())
-          c->WebBrowser1->GoBack();
+          (c->WebBrowser1->*command)();
       }))
-    GoBackAction->setEnabled(true);
+    own->setEnabled(true);
 }
 
-void TMainForm::GoForwardActionExecute() {
-  if (!swallowed([&] {
-        if (TMDIChild* c = ActiveMDIChild())
-          c->WebBrowser1->GoForward();
-      }))
-    GoForwardAction->setEnabled(true);
-}
-
-void TMainForm::AbortActionExecute() {
-  if (!swallowed([&] {
-        if (TMDIChild* c = ActiveMDIChild())
-          c->WebBrowser1->Stop();
-      }))
-    AbortAction->setEnabled(true);
-}
+void TMainForm::GoBackActionExecute() { runHistoryCommand(&TWebBrowser::GoBack, GoBackAction); }
+void TMainForm::GoForwardActionExecute() { runHistoryCommand(&TWebBrowser::GoForward, GoForwardAction); }
+void TMainForm::AbortActionExecute() { runHistoryCommand(&TWebBrowser::Stop, AbortAction); }
 
 void TMainForm::RefreshActionExecute() {
-  if (!swallowed([&] {
-        if (TMDIChild* c = ActiveMDIChild())
-          c->WebBrowser1->Refresh();
-      }))
-    RefreshAction->setEnabled(true);
+  runHistoryCommand(&TWebBrowser::Refresh, RefreshAction);
   AbortAction->setEnabled(!RefreshAction->isEnabled());
 }
 

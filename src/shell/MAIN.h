@@ -19,6 +19,7 @@
 class TMDIChild;
 namespace platform {
 class TIdAntiFreeze;
+class TWebBrowser;
 }
 
 class TMainForm : public platform::TForm {
@@ -169,6 +170,7 @@ private:
   void buildWindowMenuList();
   void updateWindowActions();
   void runDocumentCommand(int cmdId, bool swallow);
+  void runHistoryCommand(void (platform::TWebBrowser::*command)(), QAction* own);
   bool m_shown = false;
   bool m_startMaximized = false;
 };
