@@ -33,6 +33,21 @@ void CreateForms() {
   app.setFormsCreated();
 }
 
+void DestroyForms() {
+  Application().destroyForms();
+  MainForm = nullptr;
+  IntroForm = nullptr;
+  SettingsForm = nullptr;
+  AcceleratorForm = nullptr;
+  EnginesForm = nullptr;
+  StatForm = nullptr;
+  FavouritesForm = nullptr;
+  webCaptorForm = nullptr;
+  setDNSForm = nullptr;
+  InfoForm = nullptr;
+  AnalyserForm = nullptr;
+}
+
 int Run() {
   auto& app = Application();
   TApplication::setTitle(QStringLiteral("Tarvolini"));
@@ -43,7 +58,9 @@ int Run() {
   CreateForms();
   app.ShowMainForm = false;
   MainForm->setVisible(false);
-  return app.Run();
+  const int code = app.Run();
+  DestroyForms();
+  return code;
 }
 
 } // namespace startup

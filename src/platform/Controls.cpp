@@ -50,6 +50,10 @@ void TPageControl::setStyle(Style s) {
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
   setInsertPolicy(QComboBox::NoInsert);
+  // The window's layout gives the box its width: Qt would otherwise measure every entry,
+  // which for a history of thousands of addresses costs more than making the window.
+  setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  setMinimumContentsLength(8);
 }
 
 void TComboBox::setAutoComplete(bool on) {
@@ -84,21 +88,12 @@ QStringList TComboBox::Items() const {
 }
 
 void TComboBox::setItems(const QStringList& items) {
-  // A list set as a whole never sizes the box (the window's layout gives it its width).
-  // Left to itself, Qt measures every entry at the next layout, which for a history of
-  // thousands of addresses costs more than making the whole window; taking the size hints
-  // now fixes them with the entries the box holds before.
-  if (sizeAdjustPolicy() == QComboBox::AdjustToContentsOnFirstShow) {
-    ensurePolished();
-    sizeHint();
-    minimumSizeHint();
-  }
   const QString text = currentText();
   blockSignals(true);
   clear();
   addItems(items);
   if (isEditable())
-    setEditText(text.isNull() ? QString() : QString());
+    setEditText(text);
   else
     setCurrentIndex(-1);
   blockSignals(false);

@@ -1,5 +1,6 @@
 // The form framework and the application object's rules.
 #include "platform/Application.h"
+#include "platform/Controls.h"
 #include "platform/Forms.h"
 #include "platform/Messages.h"
 #include "support/AppFixture.h"
@@ -143,4 +144,18 @@ TEST_F(FrameworkTest, AHandlerErrorIsShownAndTheProgramCarriesOn) {
   EXPECT_EQ(after, 1);
   ASSERT_EQ(msgs.errors().size(), 1u);
   EXPECT_EQ(msgs.errors()[0], "boom.");
+}
+
+TEST(ComboBox, AFilledListNeitherSizesTheBoxNorChangesItsText) {
+  TComboBox box;
+  box.setEditable(true);
+  box.setEditText("typed");
+  const QSize empty = box.sizeHint();
+  QStringList many;
+  for (int i = 0; i < 1000; ++i)
+    many << QString("http://127.0.0.1/%1/").arg(i).repeated(8);
+  box.setItems(many);
+  EXPECT_EQ(box.sizeHint(), empty);
+  EXPECT_EQ(box.count(), 1000);
+  EXPECT_EQ(box.currentText(), "typed");
 }

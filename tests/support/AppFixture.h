@@ -77,18 +77,7 @@ protected:
     }
   }
   void TearDown() override {
-    platform::Application().destroyForms();
-    MainForm = nullptr;
-    IntroForm = nullptr;
-    SettingsForm = nullptr;
-    AcceleratorForm = nullptr;
-    EnginesForm = nullptr;
-    StatForm = nullptr;
-    FavouritesForm = nullptr;
-    webCaptorForm = nullptr;
-    setDNSForm = nullptr;
-    InfoForm = nullptr;
-    AnalyserForm = nullptr;
+    startup::DestroyForms();
     ConnectionStart = 0;
     ConnectedSeconds = 0;
     platform::setMessageResponder({});
