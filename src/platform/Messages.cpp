@@ -22,7 +22,7 @@ int MessageBox(MsgKind kind, const QString& caption, const QString& text) {
   box.setTextFormat(Qt::PlainText);
   box.setText(text);
   switch (kind) {
-  case MsgKind::Information: box.setIcon(QMessageBox::Information); break;
+  case MsgKind::Information: box.setIcon(QMessageBox::NoIcon); break; // a plain message window
   case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
   case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
   case MsgKind::Question: box.setIcon(QMessageBox::Question); break;

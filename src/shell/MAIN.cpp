@@ -8,8 +8,15 @@
 #include "platform/Messages.h"
 #include "platform/Registry.h"
 #include "platform/WebBrowser.h"
+#include "meter/StatUnit.h"
+#include "platform/Shell.h"
+#include "records/AcceleratorUnit.h"
+#include "records/EnginesUnit.h"
 #include "records/FavouritesUnit.h"
 #include "records/SettingsUnit.h"
+#include "shell/InfoUnit.h"
+#include "tools/AnalyserUnit.h"
+#include "tools/ResolverUnit.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -110,7 +117,15 @@ TMainForm::TMainForm() {
   });
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+  // The children go after this body, the actions before the MDI area: no signal of the
+  // area or of a browser window may reach the handlers then.
+  if (MDIClient) {
+    for (QMdiSubWindow* sub : MDIClient->subWindowList())
+      sub->disconnect(this);
+    MDIClient->disconnect(this);
+  }
+}
 
 void TMainForm::buildActions() {
   FileNew1 = makeAction(this, "FileNew1", "&New", QKeySequence(Qt::CTRL | Qt::Key_N), 0, "New");
@@ -199,6 +214,22 @@ void TMainForm::buildActions() {
   bindAction(PrevWindowAction, [this] { PrevWindowActionExecute(); });
   bindAction(RefreshFavourites, [this] { RefreshFavouritesExecute(); });
   bindAction(RefreshEnginesAction, [this] { RefreshEnginesActionExecute(); });
+  bindAction(FavoriteGo, [this] { FavoriteGoExecute(); });
+  bindAction(FavouritesAdd, [this] { FavouritesAddExecute(); });
+  bindAction(HelpAbout1, [this] { HelpAbout1Execute(); });
+  bindAction(Favoritesorganizer1, [this] { Favoritesorganizer1Click(); });
+  bindAction(Mail1, [this] { Mail1Click(); });
+  bindAction(URLAnalyser1, [this] { URLAnalyser1Click(); });
+  bindAction(IPCaptor1, [this] { IPCaptor1Click(); });
+  bindAction(Compteur1, [this] { Compteur1Click(); });
+  bindAction(Chat1, [this] { Chat1Click(); });
+  bindAction(Accelerators1, [this] { Accelerators1Click(); });
+  bindAction(Searchengines1, [this] { Searchengines1Click(); });
+  bindAction(Tarvolosettings1, [this] { Tarvolosettings1Click(); });
+  bindAction(History1, [this] { History1Click(); });
+  bindAction(Logbook1, [this] { Logbook1Click(); });
+  bindAction(Internetoptions1, [this] { Internetoptions1Click(); });
+  bindAction(Contents1, [this] { Contents1Click(); });
   updateWindowActions();
 }
 
@@ -331,6 +362,29 @@ void TMainForm::buildToolBar() {
   GoEngine->setCursor(Qt::PointingHandCursor);
   GoEngine->setAutoRaise(true);
   ToolBar2->addWidget(GoEngine);
+
+  // Only a change by the user runs the change handlers; the refills set the lists in code.
+  connect(FavoritesComboBox, &QComboBox::activated, this, [this](int) { guarded([this] { FavoritesComboBoxChange(); }); });
+  connect(EnginesComboBox, &QComboBox::activated, this, [this](int) { guarded([this] { EnginesComboBoxChange(); }); });
+  connect(GoFavoriteButton, &QToolButton::clicked, this, [this] { guarded([this] { GoFavoriteButtonClick(); }); });
+  connect(GoEngine, &QToolButton::clicked, this, [this] { guarded([this] { GoEngineClick(); }); });
+  // The hints are set anew on every pointer move over the buttons.
+  for (QToolButton* b : {ToolButton20, GoFavoriteButton, GoEngine}) {
+    b->setMouseTracking(true);
+    b->installEventFilter(this);
+  }
+}
+
+bool TMainForm::eventFilter(QObject* o, QEvent* e) {
+  if (e->type() == QEvent::MouseMove) {
+    if (o == GoFavoriteButton)
+      guarded([this] { GoFavoriteButtonMouseMove(); });
+    else if (o == GoEngine)
+      guarded([this] { GoEngineMouseMove(); });
+    else if (o == ToolButton20)
+      guarded([this] { ToolButton20MouseMove(); });
+  }
+  return TForm::eventFilter(o, e);
 }
 
 void TMainForm::updateWindowActions() {
@@ -752,3 +806,189 @@ void TMainForm::WindowArrangeAll1Execute() {
     x += sz.width();
   }
 }
+
+// ---- favourites and search engines ----
+
+namespace {
+// A page title is one literal key name: an empty one is replaced by the page's location,
+// and a key name holds at most 255 characters.
+QString favouriteName(const QString& caption, const QString& location) {
+  return (caption.isEmpty() ? location : caption).left(255);
+}
+
+QString quoted(const QString& text) { return u'"' + text + u'"'; }
+} // namespace
+
+void TMainForm::FavoritesComboBoxChange() { GoFavoriteButton->setEnabled(!FavoritesComboBox->Text().isEmpty()); }
+
+void TMainForm::EnginesComboBoxChange() { GoEngine->setEnabled(!EnginesComboBox->Text().isEmpty()); }
+
+void TMainForm::GoFavoriteButtonClick() { Execute(FavoriteGo); }
+
+void TMainForm::FavoriteGoExecute() {
+  const QString name = FavoritesComboBox->Text();
+  if (name.isEmpty())
+    return;
+  QString url;
+  {
+    TRegistry reg;
+    if (!reg.OpenKeyLiteral(keys::Favourites, name, false))
+      return;
+    if (reg.ValueExists("url"))
+      url = reg.ReadString("url");
+    const int count = reg.ValueExists("visit") ? reg.ReadInteger("visit") : 0;
+    // The count wraps as a 32-bit value would rather than overflowing.
+    reg.WriteInteger("visit", int(unsigned(count) + 1u));
+    reg.WriteDate("last", Date());
+  }
+  if (SettingsForm->NewWindowCheckBox->Checked())
+    NewBrowserWindow();
+  if (!ActiveMDIChild())
+    NewBrowserWindow();
+  ActiveMDIChild()->WebBrowser1->Navigate(url);
+}
+
+void TMainForm::GoEngineClick() {
+  const QString name = EnginesComboBox->Text();
+  if (name.isEmpty())
+    return;
+  QString url;
+  {
+    TRegistry reg;
+    if (!reg.KeyExists(keys::Engines))
+      return;
+    if (!reg.OpenKey(keys::Engines, false) || !reg.ValueExists(name))
+      return;
+    url = reg.ReadString(name);
+  }
+  if (SettingsForm->NewWindowCheckBox->Checked())
+    NewBrowserWindow();
+  if (!ActiveMDIChild())
+    NewBrowserWindow();
+  ActiveMDIChild()->WebBrowser1->Navigate(url);
+}
+
+void TMainForm::FavouritesAddExecute() {
+  TMDIChild* child = ActiveMDIChild();
+  if (!child)
+    return;
+  const QString location = child->WebBrowser1->LocationURL();
+  const QString name = favouriteName(child->Caption(), location);
+  TRegistry reg;
+  if (reg.OpenKeyLiteral(keys::Favourites, name, false)) {
+    if (!AskYesNo(QStringLiteral("Overwrite ?"),
+                  QStringLiteral("This site ") + quoted(name) +
+                      QStringLiteral(" is already in your Favorites organizer ! Overwrite ?")))
+      return;
+  } else if (!reg.OpenKeyLiteral(keys::Favourites, name, true)) {
+    throw ERegistryException("Failed to set data for 'url'");
+  }
+  reg.WriteString("url", location);
+  reg.WriteDate("last", Date());
+  reg.WriteInteger("visit", 1);
+}
+
+void TMainForm::GoFavoriteButtonMouseMove() {
+  const QString text = FavoritesComboBox->Text();
+  if (!text.isEmpty())
+    GoFavoriteButton->setToolTip(QStringLiteral("Re-visit the site: ") + quoted(text));
+}
+
+void TMainForm::GoEngineMouseMove() {
+  const QString text = EnginesComboBox->Text();
+  if (!text.isEmpty())
+    GoEngine->setToolTip(QStringLiteral("Launch the search engine: ") + quoted(text));
+}
+
+void TMainForm::ToolButton20MouseMove() {
+  // Through the action, so the button keeps the hint when the action changes.
+  if (TMDIChild* child = ActiveMDIChild())
+    FavouritesAdd->setToolTip(QStringLiteral("Add ") + quoted(child->Caption()) + QStringLiteral(" to Favorites !"));
+}
+
+// ---- dialog launchers, help and external programs ----
+
+void TMainForm::Favoritesorganizer1Click() { FavouritesForm->ShowModal(); }
+void TMainForm::Searchengines1Click() { EnginesForm->ShowModal(); }
+void TMainForm::Accelerators1Click() { AcceleratorForm->ShowModal(); }
+
+void TMainForm::openSettingsPage(int page) {
+  SettingsForm->PageControl1->setActivePageIndex(page);
+  SettingsForm->ShowModal();
+}
+
+void TMainForm::Tarvolosettings1Click() { openSettingsPage(0); }
+void TMainForm::History1Click() { openSettingsPage(1); }
+void TMainForm::Logbook1Click() { openSettingsPage(2); }
+
+void TMainForm::HelpAbout1Execute() {
+  InfoForm->PageControl1->setActivePageIndex(0);
+  InfoForm->ShowModal();
+}
+
+void TMainForm::URLAnalyser1Click() { AnalyserForm->Show(); }
+
+void TMainForm::Compteur1Click() {
+  {
+    TRegistry reg;
+    if (reg.OpenKey(keys::Setup, false)) {
+      if (reg.ValueExists("StatLeft"))
+        StatForm->move(reg.ReadInteger("StatLeft"), StatForm->y());
+      if (reg.ValueExists("StatTop"))
+        StatForm->move(StatForm->x(), reg.ReadInteger("StatTop"));
+    }
+  }
+  StatForm->Show();
+}
+
+void TMainForm::IPCaptor1Click() {
+  setShortDateFormat(QStringLiteral("mmmm dd yyyy"));
+  const QString date = DateToStr(Date());
+  QString caption;
+  if (IPWatcher->IsOnline())
+    caption = QStringLiteral("Duz Uzezur  (Local = ") + IPWatcher->CurrentIP() + QStringLiteral(")  ") + date;
+  else
+    caption = QStringLiteral("Duz Uzezur   ") + date;
+  webCaptorForm->setCaption(caption);
+  webCaptorForm->Show();
+}
+
+// The command line goes to the program as stored: no shell, no quoting, no test first.
+void TMainForm::startExternalProgram(const QString& commandLine, const QString& question, const QString& caption,
+                                     const QString& notFound) {
+  if (commandLine.isEmpty()) {
+    if (AskYesNo(caption, question))
+      Tarvolosettings1Click();
+    return;
+  }
+  if (ShellStart(commandLine) == SE_ERR_FNF)
+    ShowMessage(notFound + commandLine + QStringLiteral(" has not been found."));
+}
+
+void TMainForm::Mail1Click() {
+  startExternalProgram(SettingsForm->MailProg->text(),
+                       QStringLiteral("You have not specified a Mail program yet.  Would you like to do it now ?"),
+                       QStringLiteral("Would you like to locate your mail program ?"),
+                       QStringLiteral("Unfortunately, the Mail program you have specified : "));
+}
+
+void TMainForm::Chat1Click() {
+  QString commandLine;
+  {
+    TRegistry reg;
+    if (reg.OpenKey(keys::Setup, false) && reg.ValueExists("ChatProg"))
+      commandLine = reg.ReadString("ChatProg");
+  }
+  startExternalProgram(commandLine,
+                       QStringLiteral("You have not specified a Chat program yet.  Would you like to do it now ?"),
+                       QStringLiteral("Would you like to locate your Chat program ?"),
+                       QStringLiteral("Unfortunately, the Chat program you have specified : "));
+}
+
+void TMainForm::Contents1Click() {
+  // The page is looked for in the current folder, not beside the program.
+  if (!ShellOpen(QStringLiteral("help/index.htm")))
+    ShowMessage(QStringLiteral("Tarvolini cannot find the help file:  \\Help\\index.htm"));
+}
+
+void TMainForm::Internetoptions1Click() { InternetSettings::showDialog(this); }

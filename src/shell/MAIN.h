@@ -146,6 +146,35 @@ public:
   void WindowMinimizeAll1Execute();
   void WindowArrangeAll1Execute();
 
+  // Favourites and search engines of the tool bar.
+  void FavoritesComboBoxChange();
+  void EnginesComboBoxChange();
+  // Launches whatever the favourites drop-down selects, also while the button is disabled
+  // (the organizer calls this rather than the button's click, which a disabled button ignores).
+  void GoFavoriteButtonClick();
+  void FavoriteGoExecute();
+  void GoEngineClick();
+  void FavouritesAddExecute();
+  void GoFavoriteButtonMouseMove();
+  void GoEngineMouseMove();
+  void ToolButton20MouseMove();
+
+  // Tools and Help menus.
+  void Favoritesorganizer1Click();
+  void Mail1Click();
+  void URLAnalyser1Click();
+  void IPCaptor1Click();
+  void Compteur1Click();
+  void Chat1Click();
+  void Accelerators1Click();
+  void Searchengines1Click();
+  void Tarvolosettings1Click();
+  void History1Click();
+  void Logbook1Click();
+  void Internetoptions1Click();
+  void Contents1Click();
+  void HelpAbout1Execute();
+
   // The file chosen in the open dialog; tests answer it. Empty = cancelled.
   std::function<QString()> OpenDialogHook;
   static QStringList OpenDialogFilters();
@@ -162,6 +191,7 @@ protected:
   void FormActivate() override;
   void FormCloseQuery(bool& canClose) override;
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
   void buildActions();
@@ -171,6 +201,9 @@ private:
   void updateWindowActions();
   void runDocumentCommand(int cmdId, bool swallow);
   void runHistoryCommand(void (platform::TWebBrowser::*command)(), QAction* own);
+  void openSettingsPage(int page);
+  void startExternalProgram(const QString& commandLine, const QString& question, const QString& caption,
+                            const QString& notFound);
   bool m_shown = false;
   bool m_startMaximized = false;
 };
