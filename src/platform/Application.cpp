@@ -18,8 +18,8 @@ TApplication& TApplication::instance() {
 QString TApplication::Title() { return instance().m_title; }
 
 void TApplication::setTitle(const QString& title) {
+  // Not Qt's display name: Qt would append it to every window's caption.
   instance().m_title = title;
-  QApplication::setApplicationDisplayName(title);
 }
 
 void TApplication::registerForm(TForm* form) {

@@ -46,12 +46,13 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
                                                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("SettingsForm"));
   setCaption(QStringLiteral("Settings"));
-  setFixedSize(375, 378);
-
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(6, 6, 6, 6);
+  // A fixed border: the dialog takes the size its pages need, at least the design size.
+  outer->setSizeConstraint(QLayout::SetFixedSize);
   PageControl1 = new TPageControl(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
+  PageControl1->setMinimumSize(363, 330);
   outer->addWidget(PageControl1, 1);
 
   // General.
