@@ -338,30 +338,26 @@ void TMainForm::buildToolBar() {
   ToolButton20 = qobject_cast<QToolButton*>(ToolBar2->widgetForAction(FavouritesAdd));
   ToolBar2->addSeparator();
 
-  FavoritesComboBox = new TComboBox(ToolBar2);
-  FavoritesComboBox->setObjectName(QStringLiteral("FavoritesComboBox"));
-  FavoritesComboBox->setToolTip(QStringLiteral("Favorites"));
-  FavoritesComboBox->setFixedWidth(123);
-  ToolBar2->addWidget(FavoritesComboBox);
-  GoFavoriteButton = new QToolButton(ToolBar2);
-  GoFavoriteButton->setObjectName(QStringLiteral("GoFavoriteButton"));
-  GoFavoriteButton->setIcon(TImageList::icon(41));
-  GoFavoriteButton->setCursor(Qt::PointingHandCursor);
-  GoFavoriteButton->setAutoRaise(true);
-  ToolBar2->addWidget(GoFavoriteButton);
+  // A pick-only drop-down and the button that launches its choice.
+  auto addLauncher = [this](const QString& name, const QString& hint, int width, const QString& buttonName,
+                            TComboBox*& box, QToolButton*& button) {
+    box = new TComboBox(ToolBar2);
+    box->setObjectName(name);
+    box->setToolTip(hint);
+    box->setFixedWidth(width);
+    ToolBar2->addWidget(box);
+    button = new QToolButton(ToolBar2);
+    button->setObjectName(buttonName);
+    button->setIcon(TImageList::icon(41));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setAutoRaise(true);
+    ToolBar2->addWidget(button);
+  };
+  addLauncher(QStringLiteral("FavoritesComboBox"), QStringLiteral("Favorites"), 123,
+              QStringLiteral("GoFavoriteButton"), FavoritesComboBox, GoFavoriteButton);
   ToolBar2->addSeparator();
-
-  EnginesComboBox = new TComboBox(ToolBar2);
-  EnginesComboBox->setObjectName(QStringLiteral("EnginesComboBox"));
-  EnginesComboBox->setToolTip(QStringLiteral("Search engines"));
-  EnginesComboBox->setFixedWidth(81);
-  ToolBar2->addWidget(EnginesComboBox);
-  GoEngine = new QToolButton(ToolBar2);
-  GoEngine->setObjectName(QStringLiteral("GoEngine"));
-  GoEngine->setIcon(TImageList::icon(41));
-  GoEngine->setCursor(Qt::PointingHandCursor);
-  GoEngine->setAutoRaise(true);
-  ToolBar2->addWidget(GoEngine);
+  addLauncher(QStringLiteral("EnginesComboBox"), QStringLiteral("Search engines"), 81, QStringLiteral("GoEngine"),
+              EnginesComboBox, GoEngine);
 
   // Only a change by the user runs the change handlers; the refills set the lists in code.
   connect(FavoritesComboBox, &QComboBox::activated, this, [this](int) { guarded([this] { FavoritesComboBoxChange(); }); });
