@@ -121,7 +121,8 @@ TMainForm::~TMainForm() {
   // The children go after this body, the actions before the MDI area: no signal of the
   // area or of a browser window may reach the handlers then.
   if (MDIClient) {
-    for (QMdiSubWindow* sub : MDIClient->subWindowList())
+    // Every sub-window, also one that is closing and has left the area's list already.
+    for (QMdiSubWindow* sub : MDIClient->findChildren<QMdiSubWindow*>())
       sub->disconnect(this);
     MDIClient->disconnect(this);
   }

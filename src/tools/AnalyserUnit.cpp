@@ -1,21 +1,205 @@
 #include "tools/AnalyserUnit.h"
+#include "common/Globals.h"
+#include "platform/Application.h"
+#include "platform/Registry.h"
+#include "tools/IdURI.h"
 
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 using namespace platform;
 
 TAnalyserForm* AnalyserForm = nullptr;
 
-TAnalyserForm::TAnalyserForm() : TForm(nullptr, Qt::Window) {
+namespace {
+// Box order, grid keys and stored names go together.
+const char* const kKeys[6] = {"Protocol", "Host", "Path", "Document", "Port", "Bookmark"};
+const char* const kStored[6] = {"AnlsProt", "AnlsHost", "AnlsPath", "AnlsDoc", "AnlsPort", "AnlsBook"};
+
+QString local(const std::string& bytes) { return QString::fromLocal8Bit(bytes.data(), qsizetype(bytes.size())); }
+
+// Runs on every way out of the parse, an error in the grid included.
+template <class F> struct Finally {
+  F f;
+  ~Finally() { f(); }
+};
+template <class F> Finally(F) -> Finally<F>;
+} // namespace
+
+AnalyserLines analyseAddress(const QString& address, const std::array<bool, 6>& ticked) {
+  const TIdURI uri(address.toLocal8Bit().toStdString());
+  const std::string* parts[6] = {&uri.Protocol, &uri.Host, &uri.Path, &uri.Document, &uri.Port, &uri.Bookmark};
+  AnalyserLines lines;
+  for (int i = 0; i < 6; ++i)
+    if (ticked[std::size_t(i)])
+      lines.append({QString::fromLatin1(kKeys[i]), local(*parts[i])});
+  std::string unix = address.toLocal8Bit().toStdString();
+  TIdURI::ToUnixPath(unix);
+  lines.append({QStringLiteral("UNIX Format"), local(unix)});
+  return lines;
+}
+
+TAnalyserForm::TAnalyserForm()
+    : TForm(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("AnalyserForm"));
   setCaption(QStringLiteral("URL Analyzer"));
-  resize(420, 300);
-  auto* l = new QVBoxLayout(this);
+  move(235, 165);
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(4, 4, 4, 4);
+  outer->setSpacing(4);
+  // Not resizable: the window takes the size its controls need, at least the design size.
+  outer->setSizeConstraint(QLayout::SetFixedSize);
+
+  auto* top = new QHBoxLayout;
   URLsComboBox = new TComboBox(this);
   URLsComboBox->setObjectName(QStringLiteral("URLsComboBox"));
   URLsComboBox->setEditable(true);
   URLsComboBox->setAutoComplete(true);
+  URLsComboBox->setInsertPolicy(QComboBox::NoInsert);
   URLsComboBox->setToolTip(QStringLiteral("Enter in the URL to parse"));
-  l->addWidget(URLsComboBox);
-  l->addStretch();
+  SpeedButton1 = new QToolButton(this);
+  SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+  SpeedButton1->setText(QStringLiteral("Erase"));
+  SpeedButton1->setAutoRaise(true);
+  SpeedButton1->setToolTip(QStringLiteral("Erase History"));
+  SpeedButton2 = new QToolButton(this);
+  SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+  SpeedButton2->setText(QStringLiteral("Parse"));
+  SpeedButton2->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  SpeedButton2->setAutoRaise(true);
+  SpeedButton2->setToolTip(QStringLiteral("Parse the URL: \"\""));
+  SpeedButton2->setMouseTracking(true);
+  SpeedButton2->installEventFilter(this);
+  SpeedButton1->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  top->addWidget(URLsComboBox, 1);
+  top->addWidget(SpeedButton1);
+  top->addWidget(SpeedButton2);
+  outer->addLayout(top);
+
+  ValueEditor = new QTableWidget(1, 2, this);
+  ValueEditor->setObjectName(QStringLiteral("ValueEditor"));
+  ValueEditor->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Value")});
+  ValueEditor->verticalHeader()->hide();
+  ValueEditor->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  ValueEditor->setShowGrid(true);
+  ValueEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  ValueEditor->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  ValueEditor->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+  ValueEditor->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+  ValueEditor->horizontalHeader()->setStretchLastSection(true);
+  ValueEditor->setColumnWidth(0, 90);
+  ValueEditor->setColumnWidth(1, 259);
+  ValueEditor->setMinimumSize(351, 110);
+  ValueEditor->verticalHeader()->setDefaultSectionSize(ValueEditor->fontMetrics().height() + 4);
+  ValueEditor->setItem(0, 0, new QTableWidgetItem);
+  ValueEditor->setItem(0, 1, new QTableWidgetItem);
+  outer->addWidget(ValueEditor, 1);
+
+  auto* boxes = new QGridLayout;
+  boxes->setContentsMargins(0, 0, 0, 0);
+  const auto make = [this](const char* name, const char* caption, const char* hint) {
+    auto* b = new TCheckBox(QString::fromLatin1(caption), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(QString::fromLatin1(hint));
+    b->setChecked(true);
+    return b;
+  };
+  ProtocolCB = make("ProtocolCB", "protocol", "get the protocol");
+  HostCB = make("HostCB", "host", "get the host");
+  PathCB = make("PathCB", "path", "get the path");
+  DocumentCB = make("DocumentCB", "document", "get the document");
+  PortCB = make("PortCB", "port", "get the port");
+  BookmarkCB = make("BookmarkCB", "bookmark", "get the bookmark if any");
+  const auto all = partBoxes();
+  for (int i = 0; i < 6; ++i)
+    boxes->addWidget(all[std::size_t(i)], 0, i);
+  outer->addLayout(boxes);
+  setMinimumSize(359, 177);
+
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
+  connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
+}
+
+std::array<TCheckBox*, 6> TAnalyserForm::partBoxes() const {
+  return {ProtocolCB, HostCB, PathCB, DocumentCB, PortCB, BookmarkCB};
+}
+
+bool TAnalyserForm::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == SpeedButton2 && event->type() == QEvent::MouseMove)
+    guarded([this] { SpeedButton2MouseMove(); });
+  return TForm::eventFilter(watched, event);
+}
+
+void TAnalyserForm::setGrid(const AnalyserLines& lines) {
+  ValueEditor->setRowCount(0);
+  for (const auto& line : lines) {
+    const int row = ValueEditor->rowCount();
+    ValueEditor->insertRow(row);
+    ValueEditor->setItem(row, 0, new QTableWidgetItem(line.first));
+    ValueEditor->setItem(row, 1, new QTableWidgetItem(line.second));
+  }
+}
+
+AnalyserLines TAnalyserForm::gridLines() const {
+  AnalyserLines lines;
+  for (int r = 0; r < ValueEditor->rowCount(); ++r) {
+    const auto* k = ValueEditor->item(r, 0);
+    const auto* v = ValueEditor->item(r, 1);
+    lines.append({k ? k->text() : QString(), v ? v->text() : QString()});
+  }
+  return lines;
+}
+
+void TAnalyserForm::SpeedButton2Click() {
+  // The address joins the list however the parse ends, also when empty or already listed.
+  Finally appendAddress{[this] { URLsComboBox->addItem(URLsComboBox->currentText()); }};
+  std::array<bool, 6> ticked{};
+  const auto all = partBoxes();
+  for (std::size_t i = 0; i < 6; ++i)
+    ticked[i] = all[i]->Checked();
+  setGrid(analyseAddress(URLsComboBox->currentText(), ticked));
+}
+
+void TAnalyserForm::SpeedButton2MouseMove() {
+  const QString text = URLsComboBox->currentText();
+  if (!text.isEmpty())
+    SpeedButton2->setToolTip(QStringLiteral("Parse the URL: \"") + text + QStringLiteral("\""));
+}
+
+void TAnalyserForm::SpeedButton1Click() {
+  // Clearing the list must not take the typed text with it.
+  const QString text = URLsComboBox->currentText();
+  URLsComboBox->clear();
+  URLsComboBox->setEditText(text);
+}
+
+void TAnalyserForm::FormCreate() {
+  TRegistry reg;
+  if (!reg.OpenKey(keys::Setup, false))
+    return;
+  if (reg.ValueExists(QStringLiteral("AnlsLeft")))
+    move(reg.ReadInteger(QStringLiteral("AnlsLeft")), y());
+  if (reg.ValueExists(QStringLiteral("AnlsTop")))
+    move(x(), reg.ReadInteger(QStringLiteral("AnlsTop")));
+  const auto all = partBoxes();
+  for (std::size_t i = 0; i < 6; ++i) {
+    const QString name = QString::fromLatin1(kStored[i]);
+    if (reg.ValueExists(name))
+      all[i]->setChecked(reg.ReadBool(name));
+  }
+}
+
+void TAnalyserForm::FormCloseQuery(bool& canClose) {
+  canClose = true;
+  TRegistry reg;
+  reg.OpenKey(keys::Setup, true);
+  reg.WriteInteger(QStringLiteral("AnlsLeft"), x());
+  reg.WriteInteger(QStringLiteral("AnlsTop"), y());
+  const auto all = partBoxes();
+  for (std::size_t i = 0; i < 6; ++i)
+    reg.WriteBool(QString::fromLatin1(kStored[i]), all[i]->Checked());
 }

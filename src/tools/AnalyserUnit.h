@@ -1,13 +1,53 @@
 #pragma once
-// The URL analyser.
+// The URL analyser: splits the address in its box and lists the parts its boxes select,
+// followed by the address with its backslashes turned into slashes.
 #include "platform/Controls.h"
 #include "platform/Forms.h"
+
+#include <QPair>
+#include <QString>
+#include <QToolButton>
+#include <QVector>
+#include <array>
+
+class QTableWidget;
+
+// The grid lines of one parse: the ticked parts in the fixed order (protocol, host, path,
+// document, port, bookmark), then "UNIX Format", which is always there.
+using AnalyserLines = QVector<QPair<QString, QString>>;
+AnalyserLines analyseAddress(const QString& address, const std::array<bool, 6>& ticked);
 
 class TAnalyserForm : public platform::TForm {
   Q_OBJECT
 public:
   TAnalyserForm();
+
   platform::TComboBox* URLsComboBox = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QTableWidget* ValueEditor = nullptr;
+  platform::TCheckBox* ProtocolCB = nullptr;
+  platform::TCheckBox* HostCB = nullptr;
+  platform::TCheckBox* PathCB = nullptr;
+  platform::TCheckBox* DocumentCB = nullptr;
+  platform::TCheckBox* PortCB = nullptr;
+  platform::TCheckBox* BookmarkCB = nullptr;
+
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void SpeedButton2MouseMove();
+
+  // The grid's lines as key and value (the one empty line before the first parse included).
+  AnalyserLines gridLines() const;
+
+protected:
+  void FormCreate() override;
+  void FormCloseQuery(bool& canClose) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+  std::array<platform::TCheckBox*, 6> partBoxes() const;
+  void setGrid(const AnalyserLines& lines);
 };
 
 extern TAnalyserForm* AnalyserForm;
