@@ -1,27 +1,399 @@
 #include "tools/ResolverUnit.h"
 
+#include "common/Globals.h"
+#include "common/ReportFolders.h"
+#include "platform/Application.h"
+#include "platform/DateTime.h"
+#include "platform/Messages.h"
+#include "platform/Registry.h"
+#include "tools/SetDNSUnit.h"
+
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QSaveFile>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 using namespace platform;
 
 TwebCaptorForm* webCaptorForm = nullptr;
 
-TwebCaptorForm::TwebCaptorForm() : TForm(nullptr, Qt::Window) {
+const QString TwebCaptorForm::DefaultLookupDomain = QStringLiteral("www.example.com");
+
+namespace dnsreport {
+
+int QueryTypeOfPosition(int position) { return position > 16 ? position + 235 : position; }
+
+QString NameHint(int queryType) {
+  return queryType == 12 ? QStringLiteral("Enter IP Address") : QStringLiteral("Enter Domain Name");
+}
+
+namespace {
+
+QString text(const std::string& s) { return QString::fromStdString(s); }
+
+void AddSOALines(const TRdata& d, const std::function<void(const QString&)>& addLine) {
+  addLine(QStringLiteral("Primary Data Src :  ") + text(d.SoaMName));
+  addLine(QStringLiteral("Responsible Mailbox :  ") + text(d.SoaRName));
+  addLine(QStringLiteral("Serial : ") + QString::number(d.SoaSerial) + QStringLiteral("  Refresh : ") +
+          QString::number(d.SoaRefresh) + QStringLiteral("  Retry : ") + QString::number(d.SoaRetry));
+  addLine(QStringLiteral("Expire :  ") + QString::number(d.SoaExpire) + QStringLiteral("  Minimum : ") +
+          QString::number(d.SoaMinimum));
+}
+
+void AddRecordLines(const TIdDNSResourceItem& item, const std::function<void(const QString&)>& addLine) {
+  addLine(QStringLiteral("Resource name is :  ") + text(item.RRName));
+  addLine(QStringLiteral("Type is :  ") + text(DNSTypeName(item.RRType)) + QStringLiteral("  Class is :  ") +
+          text(DNSClassName(item.RRClass)));
+  const TRdata& d = item.RData;
+  switch (item.RRType) {
+  case 1:
+    addLine(QStringLiteral("IP Address is :  ") + text(d.HostAddress));
+    break;
+  case 6:
+    AddSOALines(d, addLine);
+    break;
+  case 15:
+    addLine(QStringLiteral("MX Priority :  ") + QString::number(d.MxPreference) +
+            QStringLiteral("  MX Server :  ") + text(d.MxExchange));
+    break;
+  default: // PTR and every other type: the domain-name field, empty for unparsed data
+    addLine(QStringLiteral("Domain name is :  ") + text(d.DomainName));
+    break;
+  }
+  addLine(QString());
+}
+
+void AddSection(const TIdDNSResourceList& list, const QString& heading,
+                const std::function<void(const QString&)>& addLine) {
+  if (list.Count() == 0)
+    return;
+  addLine(heading);
+  addLine(QString());
+  for (int i = 0; i < list.Count(); ++i)
+    AddRecordLines(list.Items(i), addLine);
+}
+
+void AppendRtfText(QByteArray& out, const QString& s) {
+  for (const QChar c : s) {
+    const char16_t u = c.unicode();
+    if (u == '\\' || u == '{' || u == '}') {
+      out += '\\';
+      out += char(u);
+    } else if (u >= 0x20 && u < 0x7F) {
+      out += char(u);
+    } else {
+      // RTF takes the code unit as a signed 16-bit number; "?" is the reader's fallback.
+      out += "\\u" + QByteArray::number(int(int16_t(u))) + '?';
+    }
+  }
+}
+
+} // namespace
+
+void WriteReport(const TIdDNSResolver& resolver, const std::function<void(const QString&)>& addLine) {
+  AddSection(resolver.Answers, QStringLiteral("Answer List"), addLine);
+  addLine(QString());
+  AddSection(resolver.Authority, QStringLiteral("Authority List"), addLine);
+  addLine(QString());
+  AddSection(resolver.Additional, QStringLiteral("Additional Response List"), addLine);
+}
+
+QByteArray CaptureRtf(const QStringList& lines, const QString& fontName, int pointSize) {
+  QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl{\\f0\\fswiss\\fcharset0 ";
+  AppendRtfText(out, fontName);
+  out += ";}}\r\n\\pard\\f0\\fs" + QByteArray::number(pointSize * 2) + ' ';
+  for (const QString& line : lines) {
+    AppendRtfText(out, line);
+    out += "\\par\r\n";
+  }
+  out += "}\r\n";
+  return out;
+}
+
+} // namespace dnsreport
+
+namespace {
+QToolButton* speedButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setIcon(parent->style()->standardIcon(icon));
+  b->setAutoRaise(true);
+  b->setToolTip(hint);
+  return b;
+}
+} // namespace
+
+TwebCaptorForm::TwebCaptorForm()
+    : TForm(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_resolver(std::make_unique<TIdDNSResolver>()) {
   setObjectName(QStringLiteral("webCaptorForm"));
   setCaption(QStringLiteral("Duz Uzezur"));
-  resize(480, 360);
+  move(196, 133);
+
+  DnsResolver = m_resolver.get();
+  DnsResolver->Port = 53;
+  DnsResolver->ReceiveTimeout = 30000;
+
   auto* l = new QVBoxLayout(this);
-  auto* row = new QHBoxLayout;
+  l->setSizeConstraint(QLayout::SetFixedSize);
+  l->setContentsMargins(6, 6, 6, 0);
+  l->setSpacing(4);
+
+  QueryTypeListBox = new QListWidget(this);
+  QueryTypeListBox->setObjectName(QStringLiteral("QueryTypeListBox"));
+  QueryTypeListBox->setToolTip(QStringLiteral("Select a query"));
+  QueryTypeListBox->addItems({QStringLiteral("A"), QStringLiteral("NS"), QStringLiteral("MD"), QStringLiteral("MF"),
+                              QStringLiteral("Name"), QStringLiteral("SOA"), QStringLiteral("MB"),
+                              QStringLiteral("MG"), QStringLiteral("MR"), QStringLiteral("NULL"),
+                              QStringLiteral("WKS"), QStringLiteral("PTR"), QStringLiteral("HINFO"),
+                              QStringLiteral("MINFO"), QStringLiteral("MX"), QStringLiteral("TXT"),
+                              QStringLiteral("AXFR"), QStringLiteral("MAILB"), QStringLiteral("MAILA"),
+                              QStringLiteral("Star")});
+  QueryTypeListBox->setFixedWidth(80);
+
+  CapturedMemo = new QTextEdit(this);
+  CapturedMemo->setObjectName(QStringLiteral("CapturedMemo"));
+  CapturedMemo->setReadOnly(true);
+  CapturedMemo->setAcceptRichText(false);
+  CapturedMemo->setLineWrapMode(QTextEdit::NoWrap);
+  CapturedMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  CapturedMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  CapturedMemo->setToolTip(QStringLiteral("The report"));
+  QFont memoFont(QStringLiteral("MS Sans Serif"));
+  memoFont.setPointSize(8);
+  CapturedMemo->setFont(memoFont);
+  CapturedMemo->document()->setDefaultFont(memoFont);
+  CapturedMemo->setMinimumSize(250, 270);
+
+  IPCaptCheckBox = new TCheckBox(QStringLiteral("Enabled"), this);
+  IPCaptCheckBox->setObjectName(QStringLiteral("IPCaptCheckBox"));
+  IPCaptCheckBox->setChecked(true);
+  IPCaptCheckBox->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+
+  BitBtn5 = new QPushButton(this);
+  BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
+  BitBtn5->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+  BitBtn5->setToolTip(QStringLiteral("Set the DNS server"));
+  BitBtn5->setAutoDefault(false);
+
+  Label4 = new QLabel(QStringLiteral("Select a query type :"), this);
+  Label4->setObjectName(QStringLiteral("Label4"));
+
+  ConnectBtn = speedButton(this, "ConnectBtn", QStyle::SP_MediaPlay, QStringLiteral("Resolve"));
+  ConnectBtn->setCursor(Qt::PointingHandCursor);
+  ConnectBtn->setMouseTracking(true);
+  ConnectBtn->installEventFilter(this);
+
+  AutoRefreshCheckBox = new TCheckBox(QStringLiteral("Auto-refresh"), this);
+  AutoRefreshCheckBox->setObjectName(QStringLiteral("AutoRefreshCheckBox"));
+  AutoRefreshCheckBox->setChecked(true);
+
+  StatusBar = new TStatusBar(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusBar->addPanel(170, TStatusBar::Bevel::Lowered);
+  StatusBar->addPanel(0, TStatusBar::Bevel::Lowered);
+
+  SpeedButton1 = speedButton(this, "SpeedButton1", QStyle::SP_DialogSaveButton,
+                             QStringLiteral("Save the current report into a file"));
+  SpeedButton2 = speedButton(this, "SpeedButton2", QStyle::SP_DialogResetButton,
+                             QStringLiteral("Clear the current report without saving"));
+  SpeedButton3 = speedButton(this, "SpeedButton3", QStyle::SP_TrashIcon, QStringLiteral("Clear the History"));
+  SpeedButton4 = speedButton(this, "SpeedButton4", QStyle::SP_DialogCloseButton, QStringLiteral("Exit WebCaptor"));
+
   CaptBox = new TComboBox(this);
   CaptBox->setObjectName(QStringLiteral("CaptBox"));
   CaptBox->setEditable(true);
   CaptBox->setAutoComplete(false);
-  IPCaptCheckBox = new TCheckBox(QStringLiteral("Enabled"), this);
-  IPCaptCheckBox->setChecked(true);
-  IPCaptCheckBox->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
-  row->addWidget(CaptBox, 1);
-  row->addWidget(IPCaptCheckBox);
-  l->addLayout(row);
-  l->addStretch();
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(IPCaptCheckBox);
+  top->addWidget(BitBtn5);
+  top->addWidget(CaptBox, 1);
+  top->addWidget(ConnectBtn);
+  l->addLayout(top);
+
+  auto* second = new QHBoxLayout;
+  second->addWidget(Label4);
+  second->addStretch();
+  second->addWidget(SpeedButton1);
+  second->addWidget(SpeedButton2);
+  second->addWidget(SpeedButton3);
+  second->addWidget(SpeedButton4);
+  second->addWidget(AutoRefreshCheckBox);
+  l->addLayout(second);
+
+  auto* body = new QHBoxLayout;
+  body->addWidget(QueryTypeListBox);
+  body->addWidget(CapturedMemo, 1);
+  l->addLayout(body, 1);
+  l->addWidget(StatusBar);
+
+  connect(QueryTypeListBox, &QListWidget::currentRowChanged, this,
+          [this] { guarded([this] { QueryTypeListBoxClick(); }); });
+  connect(ConnectBtn, &QToolButton::clicked, this, [this] { guarded([this] { ConnectBtnClick(); }); });
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
+  connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
+  connect(SpeedButton3, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton3Click(); }); });
+  connect(SpeedButton4, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton4Click(); }); });
+  connect(BitBtn5, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn5Click(); }); });
+}
+
+TwebCaptorForm::~TwebCaptorForm() = default;
+
+bool TwebCaptorForm::eventFilter(QObject* o, QEvent* e) {
+  if (o == ConnectBtn && e->type() == QEvent::MouseMove)
+    guarded([this] { ConnectBtnMouseMove(); });
+  return TForm::eventFilter(o, e);
+}
+
+void TwebCaptorForm::FormCreate() {
+  {
+    TRegistry reg;
+    if (reg.OpenKey(keys::Setup, false)) {
+      if (reg.ValueExists(QStringLiteral("CaptLeft")))
+        move(reg.ReadInteger(QStringLiteral("CaptLeft")), y());
+      if (reg.ValueExists(QStringLiteral("CaptTop")))
+        move(x(), reg.ReadInteger(QStringLiteral("CaptTop")));
+      if (reg.ValueExists(QStringLiteral("CaptRef")))
+        AutoRefreshCheckBox->setChecked(reg.ReadBool(QStringLiteral("CaptRef")));
+    }
+  }
+  QueryType = 1;
+  {
+    const bool blocked = QueryTypeListBox->blockSignals(true);
+    QueryTypeListBox->setCurrentRow(0);
+    QueryTypeListBox->blockSignals(blocked);
+  }
+  ShowQueryType();
+  StatusBar->setPanelText(0, QStringLiteral("Current DNS is :  ") + QString::fromStdString(DnsResolver->Host));
+}
+
+void TwebCaptorForm::FormShow() { QueryTypeListBox->setFocus(); }
+
+void TwebCaptorForm::FormDestroy() {
+  TRegistry reg;
+  reg.OpenKey(keys::Setup, true);
+  reg.WriteInteger(QStringLiteral("CaptLeft"), x());
+  reg.WriteInteger(QStringLiteral("CaptTop"), y());
+  reg.WriteBool(QStringLiteral("CaptRef"), AutoRefreshCheckBox->Checked());
+}
+
+void TwebCaptorForm::ShowQueryType() {
+  StatusBar->setPanelText(1, QStringLiteral("Selected query is : ") + QString::fromStdString(DNSTypeName(QueryType)));
+  CaptBox->setToolTip(dnsreport::NameHint(QueryType));
+}
+
+void TwebCaptorForm::QueryTypeListBoxClick() {
+  const int row = QueryTypeListBox->currentRow();
+  if (row < 0)
+    return;
+  QueryType = dnsreport::QueryTypeOfPosition(row + 1);
+  ShowQueryType();
+}
+
+void TwebCaptorForm::AddReportLine(const QString& line) {
+  QTextCursor c(CapturedMemo->document());
+  c.movePosition(QTextCursor::End);
+  // Inserted as plain text: names from a reply are never read as markup.
+  c.insertText(line + u'\n');
+}
+
+void TwebCaptorForm::ClearReport() { CapturedMemo->clear(); }
+
+QStringList TwebCaptorForm::ReportLines() const {
+  QStringList lines = CapturedMemo->toPlainText().split(u'\n');
+  lines.removeLast(); // every line ends with a break: the text after the last one is empty
+  return lines;
+}
+
+void TwebCaptorForm::ShowReport() {
+  ClearReport();
+  dnsreport::WriteReport(*DnsResolver, [this](const QString& line) { AddReportLine(line); });
+}
+
+void TwebCaptorForm::ConnectBtnClick() {
+  if (Busy)
+    return;
+  Busy = true;
+  {
+    struct Release {
+      bool& busy;
+      ~Release() { busy = false; }
+    } release{Busy};
+
+    if (AutoRefreshCheckBox->Checked())
+      ClearReport();
+    else
+      AddReportLine(QString());
+    DnsResolver->Host = setDNSForm->DNSEdit->currentText().toStdString();
+    DnsResolver->ReceiveTimeout = setDNSForm->TimeOutEdit->value() * 1000;
+    DnsResolver->ClearResults();
+    StatusBar->setPanelText(0, QStringLiteral("DNS is :  ") + QString::fromStdString(DnsResolver->Host));
+    DnsResolver->Header.SetQR(false);
+    DnsResolver->Header.SetOpCode(0);
+    DnsResolver->Header.SetRD(true);
+    DnsResolver->Header.QdCount = 1;
+    DnsResolver->Questions.Clear();
+    TQuestionItem& question = DnsResolver->Questions.Add();
+    QString name = CaptBox->currentText();
+    if (name.isEmpty()) {
+      ShowMessage(QStringLiteral("Please, enter in a domain name in order to send a query about. The default "
+                                 "domain name will be: ") +
+                  DefaultLookupDomain);
+      name = DefaultLookupDomain;
+    }
+    question.QName = name.toStdString();
+    question.QType = static_cast<uint16_t>(QueryType & 0xFFFF);
+    question.QClass = 1;
+    try {
+      DnsResolver->Resolve();
+      ShowReport();
+    } catch (...) {
+      ShowMessage(QStringLiteral("WebCaptor failed to get the requested information while connectiing to "
+                                 "DNServer. Check out the domain name and try again !"));
+    }
+  }
+  const QString done = CaptBox->currentText();
+  for (int i = 0; i < CaptBox->count(); ++i)
+    if (CaptBox->itemText(i).compare(done, Qt::CaseInsensitive) == 0)
+      return;
+  const bool blocked = CaptBox->blockSignals(true);
+  CaptBox->addItem(done);
+  CaptBox->setEditText(done);
+  CaptBox->blockSignals(blocked);
+}
+
+void TwebCaptorForm::ConnectBtnMouseMove() {
+  const QString name = CaptBox->currentText();
+  ConnectBtn->setToolTip(name.isEmpty() ? QStringLiteral("Enter a Domain name or IP address in the left field")
+                                        : QStringLiteral("Resolve \"") + name + u'"');
+}
+
+void TwebCaptorForm::SpeedButton1Click() {
+  if (CapturedMemo->toPlainText().isEmpty())
+    return;
+  setShortDateFormat(QStringLiteral("mmmm dd yyyy"));
+  const TDateTime now = Now();
+  const QString fileName = reportFolder(QStringLiteral("Captures")) + DateToStr(now) + u' ' +
+                           toQDateTime(now).toString(QStringLiteral("HH-mm-ss")) + QStringLiteral(".txt");
+  const QByteArray rtf = dnsreport::CaptureRtf(ReportLines(), CapturedMemo->document()->defaultFont().family(),
+                                               CapturedMemo->document()->defaultFont().pointSize());
+  QSaveFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit())
+    throw std::runtime_error(("Cannot create file " + fileName).toStdString());
+}
+
+void TwebCaptorForm::SpeedButton2Click() { ClearReport(); }
+
+void TwebCaptorForm::SpeedButton3Click() { CaptBox->setItems({}); }
+
+void TwebCaptorForm::SpeedButton4Click() { Close(); }
+
+void TwebCaptorForm::BitBtn5Click() {
+  setDNSForm->move(x() + frameGeometry().width(), y());
+  setDNSForm->ShowModal();
 }

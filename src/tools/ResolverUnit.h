@@ -1,16 +1,89 @@
 #pragma once
-// The DNS lookup window.
+// The DNS lookup window: one query at a time to the server of the setting window, the answer
+// shown as a report of labelled lines that can be saved as a capture file.
+#include "dns/IdDNSResolver.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
+#include <QByteArray>
 #include <QLabel>
+#include <QListWidget>
+#include <QStringList>
+#include <QTextEdit>
+#include <QToolButton>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+
+// The report and capture logic, apart from the window so it can be tested on its own.
+namespace dnsreport {
+
+// The question type of the query type list's item at `position` (1 to 20).
+int QueryTypeOfPosition(int position);
+// The name field's hint for a query type.
+QString NameHint(int queryType);
+// The report of the resolver's answer, authority and additional lists, one call per line.
+void WriteReport(const TIdDNSResolver& resolver, const std::function<void(const QString&)>& addLine);
+// The report as a Rich Text Format document, one paragraph per line in the given font. Text
+// that would read as control words or groups (backslash, braces) and every character outside
+// printable ASCII is escaped, so no report text can change the document's format.
+QByteArray CaptureRtf(const QStringList& lines, const QString& fontName, int pointSize);
+
+} // namespace dnsreport
 
 class TwebCaptorForm : public platform::TForm {
   Q_OBJECT
 public:
   TwebCaptorForm();
+  ~TwebCaptorForm() override;
+
+  QListWidget* QueryTypeListBox = nullptr;
+  TIdDNSResolver* DnsResolver = nullptr;
+  QTextEdit* CapturedMemo = nullptr;
   platform::TCheckBox* IPCaptCheckBox = nullptr;
+  QPushButton* BitBtn5 = nullptr;
+  QLabel* Label4 = nullptr;
+  QToolButton* ConnectBtn = nullptr;
+  platform::TCheckBox* AutoRefreshCheckBox = nullptr;
+  platform::TStatusBar* StatusBar = nullptr;
+  QToolButton* SpeedButton1 = nullptr;
+  QToolButton* SpeedButton2 = nullptr;
+  QToolButton* SpeedButton3 = nullptr;
+  QToolButton* SpeedButton4 = nullptr;
   platform::TComboBox* CaptBox = nullptr;
+
+  // The host name queried when the name field is empty.
+  static const QString DefaultLookupDomain;
+
+  void QueryTypeListBoxClick();
+  void ConnectBtnClick();
+  void ConnectBtnMouseMove();
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+  void SpeedButton4Click();
+  void BitBtn5Click();
+
+  // The report's lines (each written line, empty ones included).
+  QStringList ReportLines() const;
+  bool isBusy() const { return Busy; }
+  int queryType() const { return QueryType; }
+
+protected:
+  void FormCreate() override;
+  void FormShow() override;
+  void FormDestroy() override;
+  bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+  void ShowQueryType();
+  void ShowReport();
+  void AddReportLine(const QString& line);
+  void ClearReport();
+
+  std::unique_ptr<TIdDNSResolver> m_resolver;
+  bool Busy = false;
+  int QueryType = 1;
 };
 
 extern TwebCaptorForm* webCaptorForm;
