@@ -114,6 +114,10 @@ void TApplication::onFocusChanged(QWidget*, QWidget* now) {
   TForm* f = formOf(now);
   if (!f || f == m_focusedForm)
     return;
+  // A form behind a modal dialog is not activated by the window system's focus moves.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (modal && modal != f && !modal->isAncestorOf(f))
+    return;
   // A browser child's own activation follows the MDI area, not the focus.
   if (qobject_cast<QMdiSubWindow*>(f->parentWidget())) {
     m_focusedForm = f;

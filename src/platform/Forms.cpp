@@ -1,6 +1,7 @@
 #include "platform/Forms.h"
 #include "platform/Application.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QMdiSubWindow>
@@ -66,7 +67,9 @@ int TForm::ShowModal() {
 }
 
 bool TForm::event(QEvent* e) {
-  if (e->type() == QEvent::WindowActivate && isWindow()) {
+  // A window behind a modal dialog is not activated: the dialog keeps the focus.
+  QWidget* modal = QApplication::activeModalWidget();
+  if (e->type() == QEvent::WindowActivate && isWindow() && (!modal || modal == this)) {
     auto& app = TApplication::instance();
     TForm* f = TApplication::formOf(focusWidget());
     if (!f || !isAncestorOf(f))

@@ -1,15 +1,24 @@
 #include "records/SettingsUnit.h"
 #include "common/Globals.h"
+#include "common/ReportFolders.h"
 #include "platform/Application.h"
+#include "platform/DateTime.h"
+#include "platform/Messages.h"
 #include "platform/Registry.h"
+#include "platform/TextCompare.h"
+#include "shell/CHILDWIN.h"
 #include "shell/MAIN.h"
 
+#include <QDir>
+#include <QEvent>
+#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QVBoxLayout>
+#include <stdexcept>
 
 using namespace platform;
 
@@ -40,7 +49,48 @@ QWidget* programRow(QLineEdit*& edit, QToolButton*& button, const QString& editH
   l->addWidget(button);
   return w;
 }
+
+QString quoted(const QString& s) { return QStringLiteral("\"") + s + QStringLiteral("\""); }
+
+const int kDateTimeRole = Qt::UserRole;
+
+// A history row sorts by the settings dialog's comparison, which reads SortColumn.
+class HistoryItem : public QTreeWidgetItem {
+public:
+  using QTreeWidgetItem::QTreeWidgetItem;
+  bool operator<(const QTreeWidgetItem& other) const override {
+    return SettingsForm->HistoryListViewCompare(this, &other) < 0;
+  }
+};
+
+QPushButton* sideButton(const QString& caption, const QString& hint, QWidget* parent) {
+  auto* b = new QPushButton(caption, parent);
+  if (!hint.isEmpty())
+    b->setToolTip(hint);
+  return b;
+}
+
+void redBold(QWidget* w) {
+  QFont f = w->font();
+  f.setBold(true);
+  w->setFont(f);
+  w->setStyleSheet(QStringLiteral("color: red;"));
+}
 } // namespace
+
+QString logBookReportText(const std::vector<LogBookReportRow>& rows, const QString& generated) {
+  const QString eol = QStringLiteral("\r\n");
+  QString text = QStringLiteral("The connexion report :") + eol + eol;
+  for (const LogBookReportRow& r : rows)
+    text += r.connection + QStringLiteral("    Start: ") + r.start + QStringLiteral("    End: ") + r.end + eol;
+  text += eol;
+  text += QStringLiteral("This report was generated on ") + generated + QStringLiteral("  Using Tarvolo 1.0") + eol;
+  return text;
+}
+
+QString logBookReportFileName(const QString& folder, const QString& dateText) {
+  return folder + dateText + QStringLiteral(".txt");
+}
 
 TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                                     Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
@@ -112,29 +162,84 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
 
   // History.
   TabSheet3 = new QWidget;
-  auto* h = new QVBoxLayout(TabSheet3);
+  TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
+  auto* h = new QGridLayout(TabSheet3);
   SaveURLCheckBox = box(QStringLiteral("Enabled"), true, TabSheet3);
+  redBold(SaveURLCheckBox);
+  HistGrid = box(QStringLiteral("Show grid"), true, TabSheet3);
   HistoryListView = new TListView(TabSheet3);
   HistoryListView->setObjectName(QStringLiteral("HistoryListView"));
-  HistoryListView->setHeaderLabels({QStringLiteral("Title"), QStringLiteral("Date"), QStringLiteral("URL")});
+  HistoryListView->setHeaderLabels({QStringLiteral("Site"), QStringLiteral("Date & time"), QStringLiteral("URL")});
+  HistoryListView->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+  HistoryListView->headerItem()->setTextAlignment(2, Qt::AlignCenter);
+  HistoryListView->setColumnWidth(0, 100);
+  HistoryListView->setColumnWidth(1, 120);
+  HistoryListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  HistoryListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  HistoryListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  HistoryListView->header()->setSectionsClickable(true);
   HistoryListView->setGridLines(true);
-  HistGrid = box(QStringLiteral("Show grid"), true, TabSheet3);
-  h->addWidget(SaveURLCheckBox);
-  h->addWidget(HistoryListView, 1);
-  h->addWidget(HistGrid);
+  BitBtn5 = sideButton(QStringLiteral("Select all"), {}, TabSheet3);
+  BitBtn4 = sideButton(QStringLiteral("Erase"), QStringLiteral("Remove the selected elements from History"), TabSheet3);
+  BitBtn8 = sideButton(QStringLiteral("Clean"), QStringLiteral("Remove unwanted elements from History"), TabSheet3);
+  BitBtn6 = sideButton(QStringLiteral("Visit now"), {}, TabSheet3);
+  BitBtn6->setCursor(Qt::PointingHandCursor);
+  BitBtn7 = sideButton(QStringLiteral("To favorites"), {}, TabSheet3);
+  for (QPushButton* b : {BitBtn6, BitBtn7}) {
+    b->setMouseTracking(true); // the hints follow the pointer without a pressed button
+    b->installEventFilter(this);
+  }
+  auto* hButtons = new QVBoxLayout;
+  for (QPushButton* b : {BitBtn5, BitBtn4, BitBtn8, BitBtn6, BitBtn7}) {
+    b->setAutoDefault(false);
+    hButtons->addWidget(b);
+  }
+  hButtons->addStretch();
+  h->addWidget(SaveURLCheckBox, 0, 0);
+  h->addWidget(HistGrid, 0, 1);
+  h->addWidget(HistoryListView, 1, 0);
+  h->addLayout(hButtons, 1, 1);
+  h->setColumnStretch(0, 1);
+  h->setRowStretch(1, 1);
+  TabSheet3->installEventFilter(this);
 
   // Log book.
   TabSheet2 = new QWidget;
-  auto* lb = new QVBoxLayout(TabSheet2);
+  TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+  auto* lb = new QGridLayout(TabSheet2);
   LogCheckBox = box(QStringLiteral("Enabled"), true, TabSheet2);
+  redBold(LogCheckBox);
+  LogGrid = box(QStringLiteral("Show grid"), true, TabSheet2);
   LogListView = new TListView(TabSheet2);
   LogListView->setObjectName(QStringLiteral("LogListView"));
-  LogListView->setHeaderLabels({QStringLiteral("Date"), QStringLiteral("Start"), QStringLiteral("End")});
+  LogListView->setHeaderLabels({QStringLiteral("Connection"), QStringLiteral("Start"), QStringLiteral("End")});
+  LogListView->headerItem()->setTextAlignment(1, Qt::AlignCenter);
+  LogListView->headerItem()->setTextAlignment(2, Qt::AlignCenter);
+  LogListView->setColumnWidth(0, 115);
+  LogListView->setColumnWidth(1, 65);
+  LogListView->setColumnWidth(2, 65);
+  LogListView->setSelectionMode(QAbstractItemView::SingleSelection);
+  LogListView->setSelectionBehavior(QAbstractItemView::SelectRows);
+  LogListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   LogListView->setGridLines(true);
-  LogGrid = box(QStringLiteral("Show grid"), true, TabSheet2);
-  lb->addWidget(LogCheckBox);
-  lb->addWidget(LogListView, 1);
-  lb->addWidget(LogGrid);
+  BitBtn2 = sideButton(QStringLiteral("Reset"), QStringLiteral("Erase all"), TabSheet2);
+  BitBtn9 = sideButton(QStringLiteral("Save"), QStringLiteral("Save the current Log book into a file"), TabSheet2);
+  TempRichEdit = new QPlainTextEdit(TabSheet2);
+  TempRichEdit->setObjectName(QStringLiteral("TempRichEdit"));
+  TempRichEdit->hide();
+  auto* lButtons = new QVBoxLayout;
+  for (QPushButton* b : {BitBtn2, BitBtn9}) {
+    b->setAutoDefault(false);
+    lButtons->addWidget(b);
+  }
+  lButtons->addStretch();
+  lb->addWidget(LogCheckBox, 0, 0);
+  lb->addWidget(LogGrid, 0, 1);
+  lb->addWidget(LogListView, 1, 0);
+  lb->addLayout(lButtons, 1, 1);
+  lb->setColumnStretch(0, 1);
+  lb->setRowStretch(1, 1);
+  TabSheet2->installEventFilter(this);
 
   PageControl1->addTab(TabSheet1, TImageList::icon(30), QStringLiteral("General"));
   PageControl1->addTab(TabSheet3, TImageList::icon(43), QStringLiteral("History"));
@@ -164,6 +269,32 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   connect(BitBtn3, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn3Click(); }); });
   connect(SearchProg, &QToolButton::clicked, this, [this] { guarded([this] { SearchProgClick(); }); });
   connect(SearchMailer, &QToolButton::clicked, this, [this] { guarded([this] { SearchMailerClick(); }); });
+  connect(HistoryListView->header(), &QHeaderView::sectionClicked, this,
+          [this](int column) { guarded([this, column] { HistoryListViewColumnClick(column); }); });
+  const std::pair<QPushButton*, void (TSettingsForm::*)()> pageButtons[] = {
+      {BitBtn5, &TSettingsForm::BitBtn5Click}, {BitBtn4, &TSettingsForm::BitBtn4Click},
+      {BitBtn8, &TSettingsForm::BitBtn8Click}, {BitBtn6, &TSettingsForm::BitBtn6Click},
+      {BitBtn7, &TSettingsForm::BitBtn7Click}, {BitBtn2, &TSettingsForm::BitBtn2Click},
+      {BitBtn9, &TSettingsForm::BitBtn9Click}};
+  for (const auto& [button, handler] : pageButtons)
+    connect(button, &QPushButton::clicked, this, [this, handler = handler] { guarded([this, handler] { (this->*handler)(); }); });
+}
+
+bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
+  // A page comes into view when it is turned to and when the dialog opens on it; a window
+  // system's own show (restoring from the task bar) is no new view.
+  if (event->type() == QEvent::Show && !event->spontaneous()) {
+    if (watched == TabSheet3)
+      guarded([this] { TabSheet3Show(); });
+    else if (watched == TabSheet2)
+      guarded([this] { TabSheet2Show(); });
+  } else if (event->type() == QEvent::MouseMove) {
+    if (watched == BitBtn6)
+      guarded([this] { BitBtn6MouseMove(); });
+    else if (watched == BitBtn7)
+      guarded([this] { BitBtn7MouseMove(); });
+  }
+  return TForm::eventFilter(watched, event);
 }
 
 void TSettingsForm::BitBtn1Click() {
@@ -214,14 +345,13 @@ void TSettingsForm::TabsCheckBoxClick() {
 QString TSettingsForm::browseProgram(const QString& title) {
   if (OpenDialogHook)
     return OpenDialogHook(title);
-  return QFileDialog::getOpenFileName(this, title, m_lastBrowseFolder,
-                                      QStringLiteral("programs (*.exe);;all files (*)"));
+  return QFileDialog::getOpenFileName(this, title, m_lastBrowsed, QStringLiteral("programs (*.exe);;all files (*)"));
 }
 
 void TSettingsForm::SearchProgClick() {
   const QString f = browseProgram(QStringLiteral("Locate your favorite Chat program..."));
   if (!f.isEmpty()) {
-    m_lastBrowseFolder = QFileInfo(f).absolutePath();
+    m_lastBrowsed = f;
     chatProg->setText(f);
   }
 }
@@ -229,7 +359,7 @@ void TSettingsForm::SearchProgClick() {
 void TSettingsForm::SearchMailerClick() {
   const QString f = browseProgram(QStringLiteral("Locate your favorite Mail program..."));
   if (!f.isEmpty()) {
-    m_lastBrowseFolder = QFileInfo(f).absolutePath();
+    m_lastBrowsed = f;
     MailProg->setText(f);
   }
 }
@@ -237,3 +367,203 @@ void TSettingsForm::SearchMailerClick() {
 void TSettingsForm::HistGridClick() { HistoryListView->setGridLines(HistGrid->Checked()); }
 
 void TSettingsForm::LogGridClick() { LogListView->setGridLines(LogGrid->Checked()); }
+
+// ---- History page ----
+
+void LoadHistory() {
+  TSettingsForm* f = SettingsForm;
+  f->HistoryListView->clear();
+  if (!f->SaveURLCheckBox->Checked())
+    return;
+  TRegistry reg;
+  QStringList names;
+  if (reg.OpenKey(keys::URL, false))
+    names = reg.GetKeyNames();
+  for (const QString& name : names) {
+    TDateTime when = 0;
+    QString url;
+    if (reg.OpenKeyLiteral(keys::URL, name, false)) {
+      if (reg.ValueExists(QStringLiteral("DateTime")))
+        when = reg.ReadDateTime(QStringLiteral("DateTime"));
+      if (reg.ValueExists(QStringLiteral("URL")))
+        url = reg.ReadString(QStringLiteral("URL"));
+    }
+    auto* row = new HistoryItem(QStringList{name, DateTimeToStr(when), url});
+    row->setTextAlignment(1, Qt::AlignCenter);
+    row->setTextAlignment(2, Qt::AlignCenter);
+    row->setData(1, kDateTimeRole, when); // To favorites takes the date from the value shown
+    f->HistoryListView->addTopLevelItem(row);
+  }
+}
+
+void TSettingsForm::TabSheet3Show() { LoadHistory(); }
+
+void TSettingsForm::HistoryListViewColumnClick(int column) {
+  SortColumn = column;
+  HistoryListView->sortItems(column, Qt::AscendingOrder);
+}
+
+int TSettingsForm::HistoryListViewCompare(const QTreeWidgetItem* item1, const QTreeWidgetItem* item2) const {
+  return CompareListText(item1->text(SortColumn), item2->text(SortColumn));
+}
+
+QTreeWidgetItem* TSettingsForm::firstSelectedHistoryRow() const {
+  // In list order, not in the order the rows were selected.
+  for (int i = 0; i < HistoryListView->topLevelItemCount(); ++i)
+    if (HistoryListView->topLevelItem(i)->isSelected())
+      return HistoryListView->topLevelItem(i);
+  return nullptr;
+}
+
+void TSettingsForm::BitBtn5Click() { HistoryListView->selectAll(); }
+
+void TSettingsForm::BitBtn4Click() {
+  std::vector<QTreeWidgetItem*> selected;
+  for (int i = 0; i < HistoryListView->topLevelItemCount(); ++i)
+    if (HistoryListView->topLevelItem(i)->isSelected())
+      selected.push_back(HistoryListView->topLevelItem(i));
+  int removed = 0;
+  {
+    TRegistry reg;
+    for (QTreeWidgetItem* row : selected) {
+      const QString name = row->text(0);
+      if (!reg.OpenKeyLiteral(keys::URL, name, false))
+        continue;
+      reg.CloseKey();
+      reg.DeleteKeyLiteral(keys::URL, name);
+      delete row;
+      ++removed;
+    }
+  }
+  if (removed > 0 && !ConfirmationCheckBox->Checked())
+    ShowMessage(QStringLiteral("Ok, History elements have been removed !"));
+}
+
+void TSettingsForm::BitBtn8Click() {
+  bool deleted = false;
+  {
+    TRegistry reg;
+    for (const QString& name : {QStringLiteral("Cannot find server"), QStringLiteral("Invalid syntax error")}) {
+      if (reg.OpenKeyLiteral(keys::URL, name, false)) {
+        reg.CloseKey();
+        reg.DeleteKeyLiteral(keys::URL, name);
+        deleted = true;
+      }
+    }
+  }
+  if (!deleted)
+    return;
+  LoadHistory();
+  if (!ConfirmationCheckBox->Checked())
+    ShowMessage(QStringLiteral("Ok, unwanted URLs from the History have been removed !"));
+}
+
+void TSettingsForm::BitBtn6Click() {
+  QTreeWidgetItem* row = firstSelectedHistoryRow();
+  if (!row)
+    return;
+  const QString url = row->text(2);
+  if (url.isEmpty())
+    return;
+  MainForm->NewBrowserWindow();
+  if (TMDIChild* child = MainForm->ActiveMDIChild()) {
+    child->WebBrowser1->Navigate(url);
+    setModalResult(1);
+  }
+}
+
+void TSettingsForm::BitBtn7Click() {
+  QTreeWidgetItem* row = firstSelectedHistoryRow();
+  if (!row)
+    return;
+  const QString name = row->text(0);
+  const QString url = row->text(2);
+  const TDateTime when = row->data(1, kDateTimeRole).toDouble();
+  TRegistry reg;
+  if (reg.OpenKeyLiteral(keys::Favourites, name, false) &&
+      !AskYesNo(QStringLiteral("Overwrite ?"), QStringLiteral("This site ") + quoted(name) +
+                                                   QStringLiteral(" is already in your Favourites organizer ! Overwrite ?")))
+    return;
+  if (!reg.OpenKeyLiteral(keys::Favourites, name, true))
+    throw ERegistryException(QStringLiteral("Failed to set data for 'url'").toStdString());
+  reg.WriteString(QStringLiteral("url"), url);
+  reg.WriteDate(QStringLiteral("last"), datePart(when));
+  reg.WriteInteger(QStringLiteral("visit"), 1);
+}
+
+void TSettingsForm::BitBtn6MouseMove() {
+  if (QTreeWidgetItem* row = firstSelectedHistoryRow())
+    BitBtn6->setToolTip(QStringLiteral("Re-visit ") + quoted(row->text(0)) + QStringLiteral(" !"));
+}
+
+void TSettingsForm::BitBtn7MouseMove() {
+  if (QTreeWidgetItem* row = firstSelectedHistoryRow())
+    BitBtn7->setToolTip(QStringLiteral("Add ") + quoted(row->text(0)) + QStringLiteral(" to your Favorites organizer!"));
+}
+
+// ---- Log book page ----
+
+void TSettingsForm::TabSheet2Show() {
+  LogListView->clear();
+  const TDateTime now = Time();
+  if (!LogCheckBox->Checked())
+    return;
+  TRegistry reg;
+  QStringList names;
+  if (reg.OpenKey(keys::Log, false))
+    names = reg.GetKeyNames();
+  for (const QString& name : names) {
+    TDateTime start = now;
+    TDateTime end = now;
+    if (reg.OpenKeyLiteral(keys::Log, name, false)) {
+      if (reg.ValueExists(QStringLiteral("Start")))
+        start = reg.ReadTime(QStringLiteral("Start"));
+      if (reg.ValueExists(QStringLiteral("End")))
+        end = reg.ReadTime(QStringLiteral("End"));
+    }
+    auto* row = new QTreeWidgetItem(QStringList{name, TimeToStr(start), TimeToStr(end)});
+    row->setTextAlignment(1, Qt::AlignCenter);
+    row->setTextAlignment(2, Qt::AlignCenter);
+    LogListView->addTopLevelItem(row);
+  }
+}
+
+void TSettingsForm::BitBtn2Click() {
+  if (!AskYesNo(QStringLiteral("start a brand new page ?"),
+                QStringLiteral("You are about to erase all the entries in the Log book.  Are you sure you would like to do that ?")))
+    return;
+  // The list empties even when the store refuses; the refusal itself is shown.
+  struct Empty {
+    TListView* list;
+    ~Empty() { list->clear(); }
+  } emptyAnyway{LogListView};
+  TRegistry reg;
+  if (reg.KeyExists(keys::Log))
+    reg.DeleteKey(keys::Log);
+}
+
+void TSettingsForm::BitBtn9Click() {
+  if (LogListView->topLevelItemCount() == 0)
+    return;
+  setShortDateFormat(QStringLiteral("mm dd yyyy"));
+  const QString fileName = logBookReportFileName(reportFolder(QStringLiteral("Log book reports")), DateToStr(Date()));
+  std::vector<LogBookReportRow> rows;
+  for (int i = 0; i < LogListView->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* r = LogListView->topLevelItem(i);
+    rows.push_back({r->text(0), r->text(1), r->text(2)});
+  }
+  TempRichEdit->clear();
+  // The edit holds the lines as paragraphs; the file gets CR LF after every line.
+  TempRichEdit->setPlainText(logBookReportText(rows, DateTimeToStr(Now())).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+  QString text = TempRichEdit->toPlainText();
+  text.replace(u'\n', QStringLiteral("\r\n"));
+  QFile file(fileName);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(fileName)).toStdString());
+  const QByteArray bytes = text.toUtf8();
+  if (file.write(bytes) != bytes.size() || !file.flush())
+    throw std::runtime_error(QStringLiteral("Cannot write file %1").arg(QDir::toNativeSeparators(fileName)).toStdString());
+  file.close();
+  if (!ConfirmationCheckBox->Checked())
+    ShowMessage(QStringLiteral("OK, this paper from the current Log book was saved into a file called: ") + fileName);
+}

@@ -5,11 +5,27 @@
 
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <functional>
+#include <vector>
+
+class QTreeWidgetItem;
 
 // Index of the column last clicked in the history list or the favourites list.
 extern int SortColumn;
+
+// The log book report, built apart from the dialog so it can be checked without a window.
+struct LogBookReportRow {
+  QString connection;
+  QString start;
+  QString end;
+};
+// The report's lines, each ended by CR LF; `generated` is the date-time text of its last line.
+QString logBookReportText(const std::vector<LogBookReportRow>& rows, const QString& generated);
+// The report's file name in `folder` (which ends in a separator) for today's date text.
+QString logBookReportFileName(const QString& folder, const QString& dateText);
 
 class TSettingsForm : public platform::TForm {
   Q_OBJECT
@@ -47,11 +63,19 @@ public:
   platform::TCheckBox* SaveURLCheckBox = nullptr;
   platform::TListView* HistoryListView = nullptr;
   platform::TCheckBox* HistGrid = nullptr;
+  QPushButton* BitBtn5 = nullptr; // Select all
+  QPushButton* BitBtn4 = nullptr; // Erase
+  QPushButton* BitBtn8 = nullptr; // Clean
+  QPushButton* BitBtn6 = nullptr; // Visit now
+  QPushButton* BitBtn7 = nullptr; // To favorites
 
   // Log book page.
   platform::TCheckBox* LogCheckBox = nullptr;
   platform::TListView* LogListView = nullptr;
   platform::TCheckBox* LogGrid = nullptr;
+  QPushButton* BitBtn2 = nullptr; // Reset
+  QPushButton* BitBtn9 = nullptr; // Save
+  QPlainTextEdit* TempRichEdit = nullptr;
 
   void BitBtn1Click();
   void BitBtn3Click();
@@ -62,12 +86,36 @@ public:
   void HistGridClick();
   void LogGridClick();
 
+  // History page.
+  void TabSheet3Show();
+  void HistoryListViewColumnClick(int column);
+  int HistoryListViewCompare(const QTreeWidgetItem* item1, const QTreeWidgetItem* item2) const;
+  void BitBtn5Click();
+  void BitBtn4Click();
+  void BitBtn8Click();
+  void BitBtn6Click();
+  void BitBtn7Click();
+  void BitBtn6MouseMove();
+  void BitBtn7MouseMove();
+
+  // Log book page.
+  void TabSheet2Show();
+  void BitBtn2Click();
+  void BitBtn9Click();
+
   // The browse dialogs' answer in tests. Empty function = the real dialog.
   std::function<QString(const QString& title)> OpenDialogHook;
 
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   QString browseProgram(const QString& title);
-  QString m_lastBrowseFolder;
+  QTreeWidgetItem* firstSelectedHistoryRow() const;
+  QString m_lastBrowsed; // the open dialog starts where it was last used
 };
 
 extern TSettingsForm* SettingsForm;
+
+// Fills the history list of the settings dialog from the store.
+void LoadHistory();

@@ -287,7 +287,8 @@ TEST_F(Activation, WrongTypedValueStopsLoadingAtThatValue) {
 TEST_F(Activation, ClosingAModalDialogDoesNotActivateTheMainWindow) {
   writeSetup([](TRegistry& r) { r.WriteBool("Sound", true); });
   createForms();
-  testsupport::processFor(200); // the window system's own activation of the main window
+  // No wait here: the window system's own activation of the main window arrives while the
+  // dialog is up, and a window behind a modal dialog is not activated.
   SettingsForm->SoundCheckBox->setChecked(false);
   QTimer::singleShot(100, [] { SettingsForm->BitBtn3->click(); });
   SettingsForm->ShowModal();

@@ -1,0 +1,205 @@
+// The settings dialog's frame: writing the options, Cancel, the clock and page-style boxes,
+// the browse buttons and the modal run.
+#include "support/AppFixture.h"
+#include "platform/Registry.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+
+using namespace platform;
+using testsupport::AppFixture;
+
+namespace {
+const QStringList kOptionOrder = {"MinSize1", "MinSize2", "Sound",      "Clock",       "BrowserLaunch",
+                                  "NewWin",   "GoHome",   "Maximize",   "Log",         "Tabs",
+                                  "Save URL", "AutoComp", "AutoDrop",   "HistoryGrid", "LogBookGrid",
+                                  "DocInfo",  "Silence",  "Confirm",    "MailProg",    "ChatProg"};
+
+// Runs the dialog modally; `whileShown` acts inside the modal run, then Cancel ends it if
+// the dialog is still showing.
+int runModal(const std::function<void()>& whileShown) {
+  QTimer::singleShot(0, SettingsForm, [whileShown] {
+    whileShown();
+    if (SettingsForm->isShowingModal() && SettingsForm->isVisible())
+      SettingsForm->BitBtn3->click();
+  });
+  return SettingsForm->ShowModal();
+}
+
+class SettingsTest : public AppFixture {
+protected:
+  void SetUp() override {
+    createForms();
+    testsupport::processFor(200); // the window system's own activation of the main window
+  }
+};
+} // namespace
+
+TEST_F(SettingsTest, OkRewritesAllTwentyValuesInOrderAndCreatesSetup) {
+  {
+    TRegistry reg;
+    reg.DeleteKey(keys::Setup);
+    ASSERT_FALSE(reg.KeyExists(keys::Setup));
+  }
+  SettingsForm->BitBtn1Click();
+  EXPECT_EQ(SettingsForm->ModalResult(), 1);
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(keys::Setup, false));
+  EXPECT_EQ(reg.GetValueNames(), kOptionOrder);
+  for (const QString& name : kOptionOrder.mid(0, 18))
+    EXPECT_EQ(reg.GetDataType(name), TRegDataType::rdInteger) << name.toStdString();
+  EXPECT_EQ(reg.GetDataType("MailProg"), TRegDataType::rdString);
+  EXPECT_EQ(reg.GetDataType("ChatProg"), TRegDataType::rdString);
+  EXPECT_TRUE(SettingsForm->MailProg->text().isEmpty());
+  EXPECT_EQ(reg.ReadString("MailProg"), "");
+}
+
+TEST_F(SettingsTest, OkWritesEachControlsCurrentState) {
+  struct Case {
+    const char* value;
+    std::function<void(bool)> set;
+  };
+  TSettingsForm* f = SettingsForm;
+  const Case cases[] = {
+      {"MinSize1", [f](bool on) { f->MainCheckBox->setChecked(on); }},
+      {"MinSize2", [f](bool on) { f->WindowCheckBox->setChecked(on); }},
+      {"Sound", [f](bool on) { f->SoundCheckBox->setChecked(on); }},
+      {"Clock", [f](bool on) { f->ShowClockCheckBox->setChecked(on); }},
+      {"BrowserLaunch", [f](bool on) { f->AutoLaunchCheckBox->setChecked(on); }},
+      {"NewWin", [f](bool on) { f->NewWindowCheckBox->setChecked(on); }},
+      {"GoHome", [f](bool on) { f->HomeCheckBox->setChecked(on); }},
+      {"Maximize", [f](bool on) { f->MaximizeCheckBox->setChecked(on); }},
+      {"Log", [f](bool on) { f->LogCheckBox->setChecked(on); }},
+      {"Tabs", [f](bool on) { f->TabsCheckBox->setChecked(on); }},
+      {"Save URL", [f](bool on) { f->SaveURLCheckBox->setChecked(on); }},
+      {"AutoComp", [f](bool on) { f->AutoCompleteCheckBox->setChecked(on); }},
+      {"AutoDrop", [f](bool on) { f->AutoDropCheckBox->setChecked(on); }},
+      // The grid values come from the lists, not from their boxes.
+      {"HistoryGrid", [f](bool on) { f->HistGrid->setChecked(true); f->HistoryListView->setGridLines(on); }},
+      {"LogBookGrid", [f](bool on) { f->LogGrid->setChecked(true); f->LogListView->setGridLines(on); }},
+      {"DocInfo", [f](bool on) { f->DocInfoCheckBox->setChecked(on); }},
+      {"Silence", [f](bool on) { f->ShowMessagesCheckBox->setChecked(on); }},
+      {"Confirm", [f](bool on) { f->ConfirmationCheckBox->setChecked(on); }},
+  };
+  for (bool on : {false, true}) {
+    for (const Case& c : cases)
+      c.set(on);
+    f->MailProg->setText(on ? "mailer --to \"a b\"" : "");
+    f->chatProg->setText(on ? "/usr/bin/chat" : "");
+    f->BitBtn1Click();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(keys::Setup, false));
+    for (const Case& c : cases)
+      EXPECT_EQ(reg.ReadInteger(c.value), on ? 1 : 0) << c.value << " on=" << on;
+    EXPECT_EQ(reg.ReadString("MailProg"), on ? "mailer --to \"a b\"" : "");
+    EXPECT_EQ(reg.ReadString("ChatProg"), on ? "/usr/bin/chat" : "");
+  }
+}
+
+TEST_F(SettingsTest, CancelWritesNothingAndKeepsTheEdits) {
+  SettingsForm->BitBtn1Click();
+  SettingsForm->SoundCheckBox->setChecked(true);
+  SettingsForm->MailProg->setText("unconfirmed");
+  SettingsForm->BitBtn3Click();
+  EXPECT_EQ(SettingsForm->ModalResult(), 1);
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(keys::Setup, false));
+  EXPECT_EQ(reg.ReadInteger("Sound"), 0);
+  EXPECT_EQ(reg.ReadString("MailProg"), "");
+  EXPECT_TRUE(SettingsForm->SoundCheckBox->Checked());
+  EXPECT_EQ(SettingsForm->MailProg->text(), "unconfirmed");
+}
+
+TEST_F(SettingsTest, ModalRunEndsWithOneFromBothButtonsAndCancelFromTheCloseBox) {
+  EXPECT_EQ(runModal([] { SettingsForm->BitBtn1->click(); }), 1);
+  EXPECT_EQ(runModal([] { SettingsForm->BitBtn3->click(); }), 1);
+  EXPECT_EQ(runModal([] { SettingsForm->close(); }), mrCancel);
+  bool stillShowing = false;
+  runModal([&] {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(SettingsForm, &esc);
+    testsupport::processFor(50);
+    stillShowing = SettingsForm->isShowingModal();
+  });
+  EXPECT_TRUE(stillShowing) << "Escape does nothing";
+}
+
+TEST_F(SettingsTest, ClearingTheClockEmptiesItsPanelAtOnceUntilTheNextActivation) {
+  SettingsForm->BitBtn1Click(); // Clock stored on
+  MainForm->StatusBar->setPanelText(0, "12:00");
+  bool panelEmpty = false, timerOff = false;
+  runModal([&] {
+    SettingsForm->ShowClockCheckBox->setChecked(false);
+    panelEmpty = MainForm->StatusBar->panelText(0).isEmpty();
+    timerOff = !MainForm->ClockTimer->Enabled();
+  });
+  EXPECT_TRUE(panelEmpty);
+  EXPECT_TRUE(timerOff);
+  EXPECT_FALSE(SettingsForm->ShowClockCheckBox->Checked()) << "Cancel restores nothing";
+  EXPECT_FALSE(MainForm->ClockTimer->Enabled());
+
+  MainForm->runActivate(); // the next activation puts the stored values back
+  EXPECT_TRUE(SettingsForm->ShowClockCheckBox->Checked());
+  EXPECT_TRUE(MainForm->ClockTimer->Enabled());
+}
+
+TEST_F(SettingsTest, DocumentInfoBoxSharesTheHandlerButLeavesTheClockAsTheClockBoxHasIt) {
+  for (bool clock : {true, false}) {
+    SettingsForm->ShowClockCheckBox->setChecked(clock);
+    MainForm->StatusBar->setPanelText(0, clock ? "12:00" : "");
+    SettingsForm->DocInfoCheckBox->setChecked(!SettingsForm->DocInfoCheckBox->Checked());
+    EXPECT_EQ(MainForm->ClockTimer->Enabled(), clock);
+    EXPECT_EQ(MainForm->StatusBar->panelText(0), clock ? "12:00" : "");
+  }
+}
+
+TEST_F(SettingsTest, TabsBoxSwitchesThePageStyleWhileTheDialogIsOpen) {
+  TPageControl::Style cleared{}, ticked{};
+  runModal([&] {
+    SettingsForm->TabsCheckBox->setChecked(true);
+    SettingsForm->TabsCheckBox->setChecked(false);
+    cleared = SettingsForm->PageControl1->style();
+    SettingsForm->TabsCheckBox->setChecked(true);
+    ticked = SettingsForm->PageControl1->style();
+  });
+  EXPECT_EQ(cleared, TPageControl::Style::FlatButtons);
+  EXPECT_EQ(ticked, TPageControl::Style::Tabs);
+}
+
+TEST_F(SettingsTest, BrowseButtonsFillTheirEditOnlyWhenAFileIsChosen) {
+  struct Case {
+    QToolButton* button;
+    QLineEdit* edit;
+    const char* title;
+  };
+  const Case cases[] = {{SettingsForm->SearchProg, SettingsForm->chatProg, "Locate your favorite Chat program..."},
+                        {SettingsForm->SearchMailer, SettingsForm->MailProg, "Locate your favorite Mail program..."}};
+  for (const Case& c : cases) {
+    QString asked;
+    QString answer = "/opt/progs/picked.exe";
+    SettingsForm->OpenDialogHook = [&](const QString& title) {
+      asked = title;
+      return answer;
+    };
+    c.edit->setText("before");
+    c.button->click();
+    EXPECT_EQ(asked, c.title);
+    EXPECT_EQ(c.edit->text(), "/opt/progs/picked.exe");
+    answer.clear(); // cancelled
+    c.button->click();
+    EXPECT_EQ(c.edit->text(), "/opt/progs/picked.exe");
+  }
+  SettingsForm->OpenDialogHook = {};
+  TRegistry reg;
+  EXPECT_FALSE(reg.OpenKey(keys::Setup, false) && reg.ValueExists("ChatProg")) << "nothing is stored before OK";
+}
+
+TEST_F(SettingsTest, PagesInTheirOrderWithTheirCaptions) {
+  ASSERT_EQ(SettingsForm->PageControl1->count(), 3);
+  EXPECT_EQ(SettingsForm->PageControl1->widget(0), SettingsForm->TabSheet1);
+  EXPECT_EQ(SettingsForm->PageControl1->widget(1), SettingsForm->TabSheet3);
+  EXPECT_EQ(SettingsForm->PageControl1->widget(2), SettingsForm->TabSheet2);
+  EXPECT_EQ(SettingsForm->PageControl1->tabText(1), "History");
+  EXPECT_EQ(SettingsForm->PageControl1->tabText(2), "Log book");
+  EXPECT_TRUE(SettingsForm->BitBtn1->isDefault());
+}
