@@ -751,35 +751,26 @@ QList<QMdiSubWindow*> tiledWindows(QMdiArea* area) {
 }
 } // namespace
 
-// One above the other: each window the full width of the frame.
-void TMainForm::WindowTileHorizontal1Execute() {
+// Shares the frame among the windows that are neither minimized nor hidden: in rows, each
+// the full width of the frame, or in columns, each its full height.
+void TMainForm::tileWindows(bool rows) {
   const auto subs = tiledWindows(MDIClient);
-  if (subs.isEmpty())
-    return;
   const QRect r = MDIClient->viewport()->rect();
   const int n = int(subs.size());
+  const int length = rows ? r.height() : r.width();
   for (int i = 0; i < n; ++i) {
     subs[i]->showNormal();
-    const int top = r.height() * i / n;
-    const int bottom = r.height() * (i + 1) / n;
-    subs[i]->setGeometry(0, top, r.width(), bottom - top);
+    const int from = length * i / n;
+    const int to = length * (i + 1) / n;
+    if (rows)
+      subs[i]->setGeometry(0, from, r.width(), to - from);
+    else
+      subs[i]->setGeometry(from, 0, to - from, r.height());
   }
 }
 
-// Side by side: each window the full height of the frame.
-void TMainForm::WindowTileVertical1Execute() {
-  const auto subs = tiledWindows(MDIClient);
-  if (subs.isEmpty())
-    return;
-  const QRect r = MDIClient->viewport()->rect();
-  const int n = int(subs.size());
-  for (int i = 0; i < n; ++i) {
-    subs[i]->showNormal();
-    const int left = r.width() * i / n;
-    const int right = r.width() * (i + 1) / n;
-    subs[i]->setGeometry(left, 0, right - left, r.height());
-  }
-}
+void TMainForm::WindowTileHorizontal1Execute() { tileWindows(true); }
+void TMainForm::WindowTileVertical1Execute() { tileWindows(false); }
 
 void TMainForm::WindowMinimizeAll1Execute() {
   for (QMdiSubWindow* s : MDIClient->subWindowList(QMdiArea::CreationOrder))

@@ -201,6 +201,7 @@ private:
   void updateWindowActions();
   void runDocumentCommand(int cmdId, bool swallow);
   void runHistoryCommand(void (platform::TWebBrowser::*command)(), QAction* own);
+  void tileWindows(bool rows);
   void openSettingsPage(int page);
   void startExternalProgram(const QString& commandLine, const QString& question, const QString& caption,
                             const QString& notFound);
