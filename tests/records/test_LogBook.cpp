@@ -13,9 +13,7 @@ using namespace platform;
 using testsupport::AppFixture;
 
 namespace {
-TDateTime at(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
-  return fromQDateTime(QDateTime(QDate(y, m, d), QTime(hh, mm, ss)));
-}
+inline TDateTime at(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) { return testsupport::dateTime(y, m, d, hh, mm, ss); }
 
 void storeDay(const QString& name, std::optional<TDateTime> start, std::optional<TDateTime> end) {
   TRegistry reg;

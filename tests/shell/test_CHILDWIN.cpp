@@ -24,13 +24,9 @@
 using namespace platform;
 using testsupport::AppFixture;
 using testsupport::waitFor;
+using testsupport::writeKey;
 
 namespace {
-void write(const QString& key, const std::function<void(TRegistry&)>& fn) {
-  TRegistry reg;
-  ASSERT_TRUE(reg.OpenKey(key, true));
-  fn(reg);
-}
 
 std::vector<QString> g_played;
 void recordPlay(const QString& file, double) { g_played.push_back(file); }
@@ -62,15 +58,15 @@ protected:
 // ---- address box and accelerators ----
 
 TEST_F(BrowserWindow, AcceleratorsPutTheStoredPiecesAroundTheText) {
-  write(keys::Accelerators + "\\Ctrl + Return", [](TRegistry& r) {
+  writeKey(keys::Accelerators + "\\Ctrl + Return", [](TRegistry& r) {
     r.WriteString("Prefix", "http://127.0.0.1:9/c?q=");
     r.WriteString("Suffix", "&c");
   });
-  write(keys::Accelerators + "\\Shift + Return", [](TRegistry& r) {
+  writeKey(keys::Accelerators + "\\Shift + Return", [](TRegistry& r) {
     r.WriteString("Prefix", "http://127.0.0.1:9/s?q=");
     r.WriteString("Suffix", "&s");
   });
-  write(keys::Accelerators, [](TRegistry& r) { r.WriteString("Prefix", "http://127.0.0.1:9/plain?q="); });
+  writeKey(keys::Accelerators, [](TRegistry& r) { r.WriteString("Prefix", "http://127.0.0.1:9/plain?q="); });
   struct Case {
     Qt::KeyboardModifiers mods;
     const char* typed;
@@ -108,7 +104,7 @@ TEST_F(BrowserWindow, WithoutTheAcceleratorsKeyTheTextGoesUnchanged) {
 }
 
 TEST_F(BrowserWindow, AWrongTypedPrefixStopsBeforeTheNavigation) {
-  write(keys::Accelerators + "\\Ctrl + Return", [](TRegistry& r) { r.WriteInteger("Prefix", 5); });
+  writeKey(keys::Accelerators + "\\Ctrl + Return", [](TRegistry& r) { r.WriteInteger("Prefix", 5); });
   TMDIChild* c = newWindow();
   c->URLBox->setEditText("abc");
   messages.shown.clear();
@@ -212,9 +208,9 @@ TEST_F(BrowserWindow, MinimumWidthOfBrowserWindows) {
 }
 
 TEST_F(BrowserWindow, NewWindowAppliesTheOptionsAndFillsTheAddressListFromTheHistory) {
-  write(keys::URL + "\\Alpha", [](TRegistry& r) { r.WriteString("URL", "http://127.0.0.1:9/a"); });
-  write(keys::URL + "\\beta", [](TRegistry&) {});
-  write(keys::URL + "\\Gamma", [](TRegistry& r) { r.WriteString("URL", "http://127.0.0.1:9/g"); });
+  writeKey(keys::URL + "\\Alpha", [](TRegistry& r) { r.WriteString("URL", "http://127.0.0.1:9/a"); });
+  writeKey(keys::URL + "\\beta", [](TRegistry&) {});
+  writeKey(keys::URL + "\\Gamma", [](TRegistry& r) { r.WriteString("URL", "http://127.0.0.1:9/g"); });
   SettingsForm->ShowMessagesCheckBox->setChecked(false);
   SettingsForm->AutoCompleteCheckBox->setChecked(true);
   SettingsForm->AutoDropCheckBox->setChecked(true);
@@ -596,13 +592,13 @@ TEST_F(BrowserWindow, FocusPassingFromABrowserWindowIntoTheFrameActivatesIt) {
   TMDIChild* c = newWindow();
   c->URLBox->lineEdit()->setFocus();
   ASSERT_TRUE(waitFor([&] { return Application().focusedForm() == c; }, 2000));
-  write(keys::Engines, [](TRegistry& r) { r.WriteString("Local", "http://127.0.0.1:9/?q="); });
+  writeKey(keys::Engines, [](TRegistry& r) { r.WriteString("Local", "http://127.0.0.1:9/?q="); });
   EXPECT_EQ(MainForm->EnginesComboBox->count(), 0);
   MainForm->FavoritesComboBox->setFocus();
   ASSERT_TRUE(waitFor([] { return Application().focusedForm() == MainForm; }, 2000));
   EXPECT_EQ(MainForm->EnginesComboBox->Items(), QStringList{"Local"}) << "the activation refilled the drop-downs";
   // Back into the browser window and out again to the frame: another activation.
-  write(keys::Engines, [](TRegistry& r) { r.WriteString("Second", "x"); });
+  writeKey(keys::Engines, [](TRegistry& r) { r.WriteString("Second", "x"); });
   c->URLBox->lineEdit()->setFocus();
   ASSERT_TRUE(waitFor([&] { return Application().focusedForm() == c; }, 2000));
   MainForm->EnginesComboBox->setFocus();

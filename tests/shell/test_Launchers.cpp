@@ -19,13 +19,9 @@
 using namespace platform;
 using testsupport::AppFixture;
 using testsupport::waitFor;
+using testsupport::writeKey;
 
 namespace {
-void write(const QString& key, const std::function<void(TRegistry&)>& fn) {
-  TRegistry reg;
-  ASSERT_TRUE(reg.OpenKey(key, true));
-  fn(reg);
-}
 
 void writeFavourite(const QString& name, const std::function<void(TRegistry&)>& fn) {
   TRegistry reg;
@@ -362,7 +358,7 @@ TEST_F(Launchers, AddingWithoutABrowserWindowDoesNothing) {
 
 TEST_F(Launchers, EngineLaunchNavigatesToTheStoredAddressAsIs) {
   testsupport::LocalHttpServer server;
-  write(keys::Engines, [&](TRegistry& r) {
+  writeKey(keys::Engines, [&](TRegistry& r) {
     r.WriteString("First", server.url("/page1"));
     r.WriteString("Loop", server.url("/page2"));
   });
@@ -395,7 +391,7 @@ TEST_F(Launchers, EngineLaunchThatFindsNothingCreatesNoWindow) {
       {"no engines stored", [] { MainForm->RefreshEnginesActionExecute(); }},
       {"value removed after the refill",
        [] {
-         write(keys::Engines, [](TRegistry& r) { r.WriteString("Gone", "http://127.0.0.1:9/"); });
+         writeKey(keys::Engines, [](TRegistry& r) { r.WriteString("Gone", "http://127.0.0.1:9/"); });
          MainForm->RefreshEnginesActionExecute();
          TRegistry reg;
          reg.OpenKey(keys::Engines, false);
@@ -403,14 +399,14 @@ TEST_F(Launchers, EngineLaunchThatFindsNothingCreatesNoWindow) {
        }},
       {"key removed after the refill",
        [] {
-         write(keys::Engines, [](TRegistry& r) { r.WriteString("Gone", "http://127.0.0.1:9/"); });
+         writeKey(keys::Engines, [](TRegistry& r) { r.WriteString("Gone", "http://127.0.0.1:9/"); });
          MainForm->RefreshEnginesActionExecute();
          TRegistry reg;
          reg.DeleteKey(keys::Engines);
        }},
       {"the unnamed engine first",
        [] {
-         write(keys::Engines, [](TRegistry& r) {
+         writeKey(keys::Engines, [](TRegistry& r) {
            r.WriteString("", "http://127.0.0.1:9/");
            r.WriteString("Named", "http://127.0.0.1:9/");
          });
@@ -434,7 +430,7 @@ TEST_F(Launchers, EngineLaunchThatFindsNothingCreatesNoWindow) {
 // ---- drop-downs and hints ----
 
 TEST_F(Launchers, UserSelectionEnablesTheLaunchButtonsButARefillDoesNot) {
-  write(keys::Engines, [](TRegistry& r) {
+  writeKey(keys::Engines, [](TRegistry& r) {
     r.WriteString("", "http://127.0.0.1:9/");
     r.WriteString("Named", "http://127.0.0.1:9/");
   });
@@ -473,7 +469,7 @@ TEST_F(Launchers, UserSelectionEnablesTheLaunchButtonsButARefillDoesNot) {
 }
 
 TEST_F(Launchers, HintsFollowTheStateUnderThePointerAndStayWhenItIsEmpty) {
-  write(keys::Engines, [](TRegistry& r) { r.WriteString("Loop", "http://127.0.0.1:9/"); });
+  writeKey(keys::Engines, [](TRegistry& r) { r.WriteString("Loop", "http://127.0.0.1:9/"); });
   writeFavourite("My \"site\"", [](TRegistry& r) { r.WriteString("url", "http://127.0.0.1:9/"); });
   EXPECT_EQ(MainForm->GoFavoriteButton->toolTip(), "");
   EXPECT_EQ(MainForm->GoEngine->toolTip(), "");
@@ -589,7 +585,7 @@ TEST_F(Launchers, MeterIsPlacedFromTheStoredEdgesThatArePresent) {
 }
 
 TEST_F(Launchers, MeterWithAWrongTypedEdgeShowsTheErrorAndStaysHidden) {
-  write(keys::Setup, [](TRegistry& r) { r.WriteString("StatLeft", "left"); });
+  writeKey(keys::Setup, [](TRegistry& r) { r.WriteString("StatLeft", "left"); });
   Execute(MainForm->Compteur1);
   ASSERT_EQ(messages.errors().size(), 1u);
   EXPECT_EQ(messages.errors()[0], "Invalid data type for 'StatLeft'");
@@ -697,10 +693,10 @@ TEST_F(Launchers, ChatReadsTheStoreAndMailTheLiveField) {
   EXPECT_TRUE(started.empty());
   Execute(MainForm->Mail1);
   EXPECT_EQ(started, std::vector<QString>{"mailer --compose \"a b\""}) << "handed over unchanged";
-  write(keys::Setup, [](TRegistry& r) { r.WriteString("ChatProg", "chatter -x"); });
+  writeKey(keys::Setup, [](TRegistry& r) { r.WriteString("ChatProg", "chatter -x"); });
   Execute(MainForm->Chat1);
   EXPECT_EQ(started.back(), "chatter -x");
-  write(keys::Setup, [](TRegistry& r) { r.WriteInteger("ChatProg", 1); });
+  writeKey(keys::Setup, [](TRegistry& r) { r.WriteInteger("ChatProg", 1); });
   messages.shown.clear();
   Execute(MainForm->Chat1);
   ASSERT_EQ(messages.errors().size(), 1u);

@@ -11,9 +11,7 @@ using testsupport::AppFixture;
 
 namespace {
 void writeSetup(const std::function<void(TRegistry&)>& fn, const QString& key = keys::Setup) {
-  TRegistry reg;
-  ASSERT_TRUE(reg.OpenKey(key, true));
-  fn(reg);
+  testsupport::writeKey(key, fn);
 }
 bool setupExists() {
   TRegistry reg;

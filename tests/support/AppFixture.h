@@ -18,6 +18,8 @@
 #include "tools/ResolverUnit.h"
 #include "tools/SetDNSUnit.h"
 #include "common/Globals.h"
+#include "platform/DateTime.h"
+#include "platform/Registry.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,6 +45,18 @@ struct Messages {
     return e;
   }
 };
+
+// Opens (creating) a key of the store and lets `fn` write into it.
+inline void writeKey(const QString& key, const std::function<void(platform::TRegistry&)>& fn) {
+  platform::TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(key, true));
+  fn(reg);
+}
+
+// A local date-time as the store holds it.
+inline platform::TDateTime dateTime(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0) {
+  return platform::fromQDateTime(QDateTime(QDate(y, m, d), QTime(hh, mm, ss)));
+}
 
 inline void processFor(int ms) {
   QElapsedTimer t;
