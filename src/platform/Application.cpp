@@ -41,10 +41,12 @@ void TApplication::setFormsCreated() {
   if (m_formsCreated)
     return;
   m_formsCreated = true;
+  // Held back by an error box's loop during creation, they run from the message loop, after
+  // start-up has hidden the main window: run here, a whole splash would run before that.
   auto pending = std::move(m_deferred);
   m_deferred.clear();
   for (auto& fn : pending)
-    fn();
+    QMetaObject::invokeMethod(this, std::move(fn), Qt::QueuedConnection);
 }
 
 void TApplication::deferUntilCreated(std::function<void()> fn) {

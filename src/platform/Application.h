@@ -34,7 +34,8 @@ public:
   void registerChild(TForm* form) { registerForm(form); }
   const std::vector<QPointer<TForm>>& forms() const { return m_forms; }
 
-  // No timer handler runs before every long-lived form exists.
+  // No timer handler runs before every long-lived form exists; a handler held back until
+  // then runs from the event loop.
   bool formsCreated() const { return m_formsCreated; }
   void setFormsCreated();
   void deferUntilCreated(std::function<void()> fn);

@@ -33,6 +33,9 @@ void TForm::runDestroy(bool hideFirst) {
 void TForm::Show() {
   show();
   raise();
+  // Without a window manager nothing keeps an open modal window above one raised after it.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this && modal->isVisible())
+    modal->raise();
   activateWindow();
   TApplication::instance().activateForm(this);
 }

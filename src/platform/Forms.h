@@ -68,7 +68,7 @@ private:
 
 // A timer whose handler runs inside the guard. Enabling a running timer does not restart
 // it; no handler runs before every long-lived form exists (a tick that comes earlier is
-// delivered once they do).
+// delivered by the event loop once they do).
 class TTimer : public QObject {
   Q_OBJECT
 public:

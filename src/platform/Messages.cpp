@@ -1,14 +1,30 @@
 #include "platform/Messages.h"
 #include "platform/Application.h"
+#include "platform/Forms.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace platform {
 namespace {
 MessageResponder& responder() {
   static MessageResponder r;
   return r;
+}
+
+// The window a box blocks: the modal window in front, else the program's focused window.
+// As its parent the box stays above it, with or without a window manager.
+QWidget* blockedWindow() {
+  if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+    return modal;
+  auto& app = TApplication::instance();
+  if (TForm* f = app.focusedForm(); f && f->isVisible())
+    return f->window();
+  if (QWidget* active = QApplication::activeWindow())
+    return active;
+  TForm* main = app.MainForm();
+  return main && main->isVisible() ? main : nullptr;
 }
 } // namespace
 
@@ -17,23 +33,27 @@ void setMessageResponder(MessageResponder r) { responder() = std::move(r); }
 int MessageBox(MsgKind kind, const QString& caption, const QString& text) {
   if (responder())
     return responder()(MessageRecord{kind, caption, text});
-  QMessageBox box;
-  box.setWindowTitle(caption);
-  box.setTextFormat(Qt::PlainText);
-  box.setText(text);
+  // On the heap: a parent that goes while the box is open takes the box with it.
+  QPointer<QMessageBox> box = new QMessageBox(blockedWindow());
+  box->setWindowTitle(caption);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(text);
   switch (kind) {
-  case MsgKind::Information: box.setIcon(QMessageBox::NoIcon); break; // a plain message window
-  case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;
-  case MsgKind::Error: box.setIcon(QMessageBox::Critical); break;
-  case MsgKind::Question: box.setIcon(QMessageBox::Question); break;
+  case MsgKind::Information: box->setIcon(QMessageBox::NoIcon); break; // a plain message window
+  case MsgKind::Warning: box->setIcon(QMessageBox::Warning); break;
+  case MsgKind::Error: box->setIcon(QMessageBox::Critical); break;
+  case MsgKind::Question: box->setIcon(QMessageBox::Question); break;
   }
   if (kind == MsgKind::Question) {
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes ? mrYes : mrNo;
+    box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    box->setDefaultButton(QMessageBox::Yes);
+  } else {
+    box->setStandardButtons(QMessageBox::Ok);
   }
-  box.setStandardButtons(QMessageBox::Ok);
-  box.exec();
+  const int answer = box->exec();
+  delete box.data();
+  if (kind == MsgKind::Question)
+    return answer == QMessageBox::Yes ? mrYes : mrNo;
   return mrOk;
 }
 

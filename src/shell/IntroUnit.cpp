@@ -98,6 +98,11 @@ QPixmap TIntroForm::logoPixmap(int w, int h) {
 }
 
 void TIntroForm::FormActivate() {
+  // The splash counts down once per run: the focus coming back to it later (after an error
+  // box, say) starts nothing again.
+  if (m_countdownStarted)
+    return;
+  m_countdownStarted = true;
   Waiting->setText(QStringLiteral("2"));
   IntroTimer->setEnabled(true);
 }
@@ -114,6 +119,10 @@ void TIntroForm::WaitingTimerTimer() {
     return;
   }
   WaitingTimer->setEnabled(false);
-  MainForm->Show();
+  // The splash goes before the main window comes: an error box of the main window's first
+  // activation then blocks the main window alone, and the focus returns to it, not to the
+  // splash.
   setModalResult(1);
+  Hide();
+  MainForm->Show();
 }

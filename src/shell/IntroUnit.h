@@ -22,6 +22,9 @@ public:
 
 protected:
   void FormActivate() override;
+
+private:
+  bool m_countdownStarted = false;
 };
 
 extern TIntroForm* IntroForm;

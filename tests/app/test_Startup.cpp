@@ -2,6 +2,7 @@
 // of the run, and the single-instance rule with the real program.
 #include "support/AppFixture.h"
 #include "platform/Registry.h"
+#include "support/BoxReader.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -87,6 +88,8 @@ TEST_F(Startup, NoTimerHandlerRunsBeforeEveryFormExists) {
   EXPECT_EQ(ticks, 0);
   startup::CreateForms();
   MainForm->ShowIntroFormTimer->setEnabled(false);
+  EXPECT_EQ(ticks, 0) << "held back until the message loop runs";
+  QCoreApplication::sendPostedEvents();
   EXPECT_EQ(ticks, 1) << "the held-back tick is delivered once the forms exist";
   testsupport::processFor(30);
   EXPECT_GT(ticks, 1);
@@ -105,6 +108,100 @@ TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
   ASSERT_GE(events.size(), 11u);
   EXPECT_EQ(events.front(), "AnalyserForm");
   EXPECT_EQ(events.back(), "MainForm");
+}
+
+// ---- the whole start path, with boxes that a person reads ----
+
+namespace {
+struct StartWatch {
+  bool formsAllExistedAtSplash = false;
+  int splashShowings = 0;
+  bool countdownAfterMain = false; // the splash's timers running again once the main window shows
+  bool mainEverShown = false;
+  bool mainShownAtEnd = false;
+  bool nothingModalAtEnd = false;
+  bool endedByClose = false; // the main window was closed after it had stayed shown
+};
+} // namespace
+
+TEST(StartWithABadStoredValue, TheErrorShowsOnceTheSplashRunsOnceAndTheMainWindowStaysShown) {
+  struct Case {
+    const char* value;
+    const char* error;
+    const char* blocked; // the window the box belongs to: none while nothing is shown
+  };
+  const Case cases[] = {
+      {"Left", "Invalid data type for 'Left'", ""},          // the main window's creation
+      {"Clock", "Invalid data type for 'Clock'", "MainForm"}, // its first activation
+  };
+  // A runtime folder of its own: no other copy on this machine holds the lock there.
+  const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+  QTemporaryDir runtime;
+  qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    testsupport::TempStore store;
+    testsupport::writeKey(keys::Setup, [&](TRegistry& r) { r.WriteString(QString::fromLatin1(c.value), "text"); });
+    setMessageResponder({});
+    TApplication::setTitle("Tarvolini");
+    // Each box stays open three times as long as the splash timer.
+    testsupport::BoxReader boxes(1500);
+    StartWatch w;
+    bool splashWasVisible = false;
+    QTimer sampler;
+    sampler.setInterval(5);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+      const bool splash = IntroForm && IntroForm->isVisible();
+      if (splash && !splashWasVisible) {
+        ++w.splashShowings;
+        w.formsAllExistedAtSplash = AnalyserForm != nullptr;
+      }
+      splashWasVisible = splash;
+      if (!MainForm || !IntroForm)
+        return;
+      if (MainForm->isVisible())
+        w.mainEverShown = true;
+      if (w.mainEverShown && (IntroForm->IntroTimer->Enabled() || IntroForm->WaitingTimer->Enabled()))
+        w.countdownAfterMain = true;
+      // Long enough after the last box for a second countdown to have shown itself.
+      if (w.mainEverShown && !boxes.anyOpen() && boxes.sinceLastAnswer() > 5000 && !w.endedByClose) {
+        w.mainShownAtEnd = MainForm->isVisible();
+        w.nothingModalAtEnd = QApplication::activeModalWidget() == nullptr;
+        w.endedByClose = true;
+        MainForm->Close();
+      }
+    });
+    sampler.start();
+    bool deadlineHit = false;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, [&] {
+      deadlineHit = true;
+      Application().Terminate();
+    });
+    deadline.start(30000);
+    EXPECT_EQ(startup::Run(), 0);
+    sampler.stop();
+    deadline.stop();
+    ASSERT_EQ(boxes.seen().size(), 1u) << "each start-up error is shown once";
+    EXPECT_EQ(boxes.seen()[0].text, c.error);
+    EXPECT_EQ(boxes.seen()[0].parent, c.blocked);
+    if (*c.blocked) {
+      EXPECT_TRUE(boxes.seen()[0].transientForParent);
+    }
+    EXPECT_EQ(w.splashShowings, 1);
+    EXPECT_TRUE(w.formsAllExistedAtSplash);
+    EXPECT_FALSE(w.countdownAfterMain);
+    EXPECT_TRUE(w.endedByClose) << "the run never reached a shown main window";
+    EXPECT_FALSE(deadlineHit) << "closing the main window ends the run";
+    EXPECT_TRUE(w.mainShownAtEnd);
+    EXPECT_TRUE(w.nothingModalAtEnd);
+    EXPECT_EQ(MainForm, nullptr);
+  }
+  if (runtimeBefore.isNull())
+    qunsetenv("XDG_RUNTIME_DIR");
+  else
+    qputenv("XDG_RUNTIME_DIR", runtimeBefore);
 }
 
 // ---- the real program ----
