@@ -6,6 +6,7 @@
 #include "support/AppFixture.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -137,13 +138,27 @@ TEST_F(FrameworkTest, EnablingARunningTimerDoesNotRestartIt) {
 }
 
 TEST_F(FrameworkTest, AHandlerErrorIsShownAndTheProgramCarriesOn) {
+  // Errors thrown from handlers that Qt's own dispatch runs: a timer tick and a click.
   TApplication::setTitle("Tarvolini");
-  int after = 0;
-  guarded([] { throw std::runtime_error("boom"); });
-  after = 1;
-  EXPECT_EQ(after, 1);
-  ASSERT_EQ(msgs.errors().size(), 1u);
-  EXPECT_EQ(msgs.errors()[0], "boom.");
+  Application().setFormsCreated();
+  int ticks = 0;
+  TTimer timer(nullptr, 10, true);
+  timer.OnTimer = [&] {
+    if (++ticks == 1)
+      throw std::runtime_error("tick failed");
+  };
+  TCheckBox box("Box");
+  box.OnClick = [] { throw 42; };
+  box.show();
+  bool later = false;
+  QTimer::singleShot(30, [&] { QTest::mouseClick(&box, Qt::LeftButton); });
+  QTimer::singleShot(60, [&] { later = true; });
+  ASSERT_TRUE(testsupport::waitFor([&] { return later && ticks >= 3; }));
+  auto errors = msgs.errors();
+  std::sort(errors.begin(), errors.end());
+  EXPECT_EQ(errors, (std::vector<QString>{"Unknown error.", "tick failed."}));
+  EXPECT_TRUE(box.Checked()) << "the click took effect";
+  EXPECT_EQ(msgs.shown[0].caption, "Tarvolini");
 }
 
 TEST(ComboBox, AFilledListNeitherSizesTheBoxNorChangesItsText) {

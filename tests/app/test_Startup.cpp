@@ -96,18 +96,43 @@ TEST_F(Startup, NoTimerHandlerRunsBeforeEveryFormExists) {
   delete early;
 }
 
-TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
-  createForms();
+namespace {
+// Records each form's hide and destruction, in the order they come. A hide counts only
+// while the form is still whole (a widget's destructor hides it too, but no hide handler of
+// the form can run then).
+struct EndRecorder : QObject {
   std::vector<QString> events;
+  bool eventFilter(QObject* o, QEvent* e) override {
+    if (e->type() == QEvent::Hide && !e->spontaneous() && qobject_cast<TForm*>(o))
+      events.push_back("hide " + o->objectName());
+    return false;
+  }
+};
+} // namespace
+
+TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
+  createForms(); // the main window is shown
   StatForm->show();
+  webCaptorForm->show();
   AnalyserForm->show();
+  const QStringList shown{"MainForm", "StatForm", "webCaptorForm", "AnalyserForm"};
+  EndRecorder rec;
+  QStringList created;
   for (const auto& f : Application().forms()) {
-    QObject::connect(f.data(), &QObject::destroyed, [&events, name = f->objectName()] { events.push_back(name); });
+    created << f->objectName();
+    f->installEventFilter(&rec);
+    QObject::connect(f.data(), &QObject::destroyed,
+                     [&rec, name = f->objectName()] { rec.events.push_back("destroy " + name); });
+  }
+  ASSERT_EQ(created.size(), 11);
+  std::vector<QString> expected;
+  for (auto it = created.crbegin(); it != created.crend(); ++it) {
+    if (shown.contains(*it))
+      expected.push_back("hide " + *it);
+    expected.push_back("destroy " + *it);
   }
   Application().destroyForms();
-  ASSERT_GE(events.size(), 11u);
-  EXPECT_EQ(events.front(), "AnalyserForm");
-  EXPECT_EQ(events.back(), "MainForm");
+  EXPECT_EQ(rec.events, expected);
 }
 
 // ---- the whole start path, with boxes that a person reads ----
