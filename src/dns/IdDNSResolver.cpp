@@ -66,8 +66,13 @@ const char* const MFObsoleteText = "MF is an Obsolete Command. USE MX.";
 const char* const MailAObsoleteText = "MailA is an Obsolete Command. USE MX.";
 const char* const MailBNotImplementedText = "-Err 501 MailB is not implemented";
 
-// Check-point code of a name whose compression pointers do not end.
-constexpr int PointerLoopCode = 24;
+// Check-point code of a name longer than the protocol allows, which every pointer loop
+// becomes (codes 24 to 27 are free).
+constexpr int NameTooLongCode = 25;
+
+const char* const LongLabelText = "Query name has a label longer than 63 bytes";
+const char* const LongNameText = "Query name is longer than 255 bytes";
+constexpr size_t MaxLabelOctets = 63;
 
 [[noreturn]] void Raise(const std::string& text)
 {
@@ -246,7 +251,9 @@ void TIdDNSResolver::EncodeDomainName(const std::string& name)
         if (dot == std::string::npos)
             dot = name.size();
         const size_t length = dot - start;
-        QueryPacket.push_back(static_cast<char>(length & 0xFF));
+        if (length > MaxLabelOctets)
+            Raise(LongLabelText);
+        QueryPacket.push_back(static_cast<char>(length));
         QueryPacket.append(name, start, length);
         start = dot + 1;
     }
@@ -261,7 +268,9 @@ void TIdDNSResolver::EncodeReverseName(const std::string& name)
         if (dot == std::string::npos)
             dot = name.size();
         const size_t length = dot - start;
-        std::string label(1, static_cast<char>(length & 0xFF));
+        if (length > MaxLabelOctets)
+            Raise(LongLabelText);
+        std::string label(1, static_cast<char>(length));
         label.append(name, start, length);
         labels.insert(0, label);
         start = dot + 1;
@@ -284,6 +293,7 @@ void TIdDNSResolver::BuildQueryPacket()
 
     for (int i = 0; i < Questions.Count(); ++i) {
         const TQuestionItem& question = Questions.Items(i);
+        const size_t nameStart = QueryPacket.size();
         switch (question.QType) {
         case 1: case 2: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
         case 13: case 14: case 15: case 16: case 252: case 253: case 255:
@@ -301,6 +311,9 @@ void TIdDNSResolver::BuildQueryPacket()
         default:
             break; // the root name alone
         }
+        // A server could not read a longer name: it is refused before anything is sent.
+        if (QueryPacket.size() - nameStart + 1 > static_cast<size_t>(MaxNameOctets))
+            Raise(LongNameText);
         QueryPacket.push_back('\0');
         QueryPacket += WordToBytes(question.QType);
         QueryPacket += WordToBytes(question.QClass);
@@ -332,10 +345,11 @@ void TIdDNSResolver::RaiseBeyondReply()
 void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
 {
     // The text is only assigned by a name that decodes: a failed one leaves it empty.
-    // Labels gather with their dots in a local buffer; names longer than LocalText spill into
-    // the text. The buffer has room for a 16-byte copy past that.
-    constexpr size_t LocalText = 512;
-    char local[LocalText + 16];
+    // Labels gather with their dots in a local buffer; each takes its length in octets plus
+    // one, the dot standing for its length byte, and the root's byte is kept free, so the
+    // buffer holds the longest name with room for a 16-byte copy past it.
+    constexpr size_t LabelOctets = MaxNameOctets - 1;
+    char local[LabelOctets + 16];
     size_t used = 0;
     const std::string* suffix = nullptr;
     text.clear();
@@ -347,19 +361,17 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
     const Pos length = reply.length;
     Pos p = pos;
     Pos resume = 0;
-    int jumps = 0;
+    bool jumped = false;
     if (p > length)
         fail(2);
-    // Where this name can be found again by a pointer, and the pointers followed before it:
-    // its first position (a label length reads the same after a jump), or, for a name that
-    // begins with a pointer, that pointer's target.
+    // Where this name can be found again by a pointer: its first position (a label length
+    // reads the same after a jump), or, for a name that begins with a pointer, its target.
     Pos known = p;
-    int jumpsBefore = 0;
     const uint8_t lead = reply.Byte(p);
     if (lead >= 64) {
         if (p + 1 > length)
             fail(2);
-        jumps = 1;
+        jumped = true;
         resume = p + 1;
         p = ((lead & 0x3F) << 8 | reply.Byte(p + 1)) + 1;
         if (p > length)
@@ -372,8 +384,9 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
             return;
         }
         known = p;
-        jumpsBefore = 1;
     }
+    // Every pointer's target is read as a label, so each pointer but one to the root adds
+    // octets: the length bound also ends every pointer loop.
     for (;;) {
         // A label length; right after a jump whatever its value.
         const size_t n = reply.Byte(p);
@@ -381,10 +394,8 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
             break;
         if (p + static_cast<Pos>(n) > length)
             fail(3);
-        if (used + n + 1 > LocalText) {
-            text.append(local, used);
-            used = 0;
-        }
+        if (used + n + 1 > LabelOctets)
+            fail(NameTooLongCode);
         const char* label = reply.Bytes(p + 1, static_cast<Pos>(n));
         // Most labels are short: one fixed-size copy when the reply holds 16 bytes from here.
         if (n <= 16 && p + 16 <= length)
@@ -402,20 +413,20 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
         if (next >= 64) {
             if (p + 1 > length)
                 fail(2);
-            if (jumps == MaxNameJumps)
-                fail(PointerLoopCode);
-            if (jumps++ == 0)
+            if (!jumped) {
+                jumped = true;
                 resume = p + 1;
+            }
             p = ((next & 0x3F) << 8 | reply.Byte(p + 1)) + 1;
             if (p > length)
                 fail(2);
-            // The rest may be a name decoded before.
+            // The rest may be a name decoded before; its text is its labels' octets less one.
             const KnownName& slot = KnownNameSlot(p);
             if (ReuseKnownNames && slot.generation == generation_ && slot.position == p &&
-                !slot.text->empty() &&
-                jumps + static_cast<int>(slot.jumps) <= MaxNameJumps) {
+                !slot.text->empty()) {
+                if (used + slot.text->size() + 1 > LabelOctets)
+                    fail(NameTooLongCode);
                 suffix = slot.text;
-                jumps += static_cast<int>(slot.jumps);
                 break;
             }
         }
@@ -426,16 +437,12 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
     } else if (used > 0) {
         // Without its last dot.
         text.append(local, used - 1);
-    } else if (!text.empty()) {
-        text.pop_back();
     }
-    pos = (jumps > 0 ? resume : p) + 1;
-    // Kept only while the pointers of whoever reuses it stay within the bound.
-    if (lasting && jumps - jumpsBefore < MaxNameJumps) {
+    pos = (jumped ? resume : p) + 1;
+    if (lasting) {
         KnownName& slot = KnownNameSlot(known);
         slot.position = known;
         slot.generation = generation_;
-        slot.jumps = static_cast<uint32_t>(jumps - jumpsBefore);
         slot.text = &text;
     }
 }
