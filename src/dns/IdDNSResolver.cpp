@@ -74,6 +74,40 @@ const char* const LongLabelText = "Query name has a label longer than 63 bytes";
 const char* const LongNameText = "Query name is longer than 255 bytes";
 constexpr size_t MaxLabelOctets = 63;
 
+// Copies n bytes in fixed-size pieces: the string library's copy of a length it does not know
+// starts slower than the short copies of names and addresses take.
+inline void CopyBytes(char* to, const char* from, size_t n)
+{
+    while (n >= 16) {
+        std::memcpy(to, from, 16);
+        to += 16;
+        from += 16;
+        n -= 16;
+    }
+    if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
+// Makes the emptied text the n bytes at a followed by the m bytes at b.
+inline void SetText(std::string& text, const char* a, size_t n, const char* b = "",
+                    size_t m = 0)
+{
+    // Lengths the compiler cannot bound make it call the C library's copy, which starts
+    // faster on short texts than the inline block copy it otherwise picks.
+    asm("" : "+r"(n), "+r"(m));
+    text.append(a, n);
+    if (m)
+        text.append(b, m);
+}
+
 [[noreturn]] void Raise(const std::string& text)
 {
     throw EIdDnsResolverError(text);
@@ -379,7 +413,7 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
         const KnownName& slot = KnownNameSlot(p);
         if (ReuseKnownNames && slot.generation == generation_ && slot.position == p) {
             // The name is this one pointer: its text is that of the name it points to.
-            text.append(*slot.text);
+            SetText(text, slot.text->data(), slot.text->size());
             pos = resume + 1;
             return;
         }
@@ -401,7 +435,7 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
         if (n <= 16 && p + 16 <= length)
             std::memcpy(local + used, label, 16);
         else
-            std::memcpy(local + used, label, n);
+            CopyBytes(local + used, label, n);
         local[used + n] = '.';
         used += n + 1;
         p += static_cast<Pos>(n) + 1;
@@ -431,13 +465,10 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
             }
         }
     }
-    if (suffix) {
-        text.append(local, used);
-        text.append(*suffix);
-    } else if (used > 0) {
-        // Without its last dot.
-        text.append(local, used - 1);
-    }
+    if (suffix)
+        SetText(text, local, used, suffix->data(), suffix->size());
+    else if (used > 0)
+        SetText(text, local, used - 1); // without its last dot
     pos = (jumped ? resume : p) + 1;
     if (lasting) {
         KnownName& slot = KnownNameSlot(known);
@@ -559,23 +590,21 @@ void TIdDNSResolver::DecodeARData(TIdDNSResourceItem& item, Pos r)
     if (Left(r) < 4)
         RaiseError(2, 7);
     const uint8_t* address = reinterpret_cast<const uint8_t*>(Bytes(r, 4));
-    // Each byte's digits are copied 4 at a time; the next write starts where they end.
-    char text[20];
+    // At most 15 characters, written in place: every text has room for them without an
+    // allocation. Each byte's digits are copied 4 at a time (the last copy ends at the 16th
+    // byte, the terminator's place); the next write starts where they end.
+    std::string& host = item.RData.HostAddress;
+    host.resize(15);
+    char* text = host.data();
     size_t used = 0;
-    std::memcpy(text, decimalBytes.text[address[0]], 4);
-    used += decimalBytes.size[address[0]];
-    text[used++] = '.';
-    std::memcpy(text + used, decimalBytes.text[address[1]], 4);
-    used += decimalBytes.size[address[1]];
-    text[used++] = '.';
-    std::memcpy(text + used, decimalBytes.text[address[2]], 4);
-    used += decimalBytes.size[address[2]];
-    text[used++] = '.';
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(text + used, decimalBytes.text[address[i]], 4);
+        used += decimalBytes.size[address[i]];
+        text[used++] = '.';
+    }
     std::memcpy(text + used, decimalBytes.text[address[3]], 4);
     used += decimalBytes.size[address[3]];
-    // Appending to the emptied text is the cheaper assignment.
-    item.RData.HostAddress.clear();
-    item.RData.HostAddress.append(text, used);
+    host.resize(used);
 }
 
 void TIdDNSResolver::DecodeDomainNameRData(TIdDNSResourceItem& item, Pos r)
