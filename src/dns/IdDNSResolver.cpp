@@ -385,7 +385,6 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
     constexpr size_t LabelOctets = MaxNameOctets - 1;
     char local[LabelOctets + 16];
     size_t used = 0;
-    const std::string* suffix = nullptr;
     text.clear();
     const auto fail = [&text](int code) {
         text.clear();
@@ -458,16 +457,16 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
             const KnownName& slot = KnownNameSlot(p);
             if (ReuseKnownNames && slot.generation == generation_ && slot.position == p &&
                 !slot.text->empty()) {
-                if (used + slot.text->size() + 1 > LabelOctets)
+                const size_t rest = slot.text->size();
+                if (used + rest + 1 > LabelOctets)
                     fail(NameTooLongCode);
-                suffix = slot.text;
+                CopyBytes(local + used, slot.text->data(), rest);
+                used += rest + 1;
                 break;
             }
         }
     }
-    if (suffix)
-        SetText(text, local, used, suffix->data(), suffix->size());
-    else if (used > 0)
+    if (used > 0)
         SetText(text, local, used - 1); // without its last dot
     pos = (jumped ? resume : p) + 1;
     if (lasting) {
@@ -504,6 +503,40 @@ TIdDNSResolver::Pos TIdDNSResolver::DecodeQuestions(Pos p)
     return p;
 }
 
+namespace {
+
+// "0" to "255", for dotted addresses.
+struct DecimalBytes {
+    char text[256][4];
+    uint8_t size[256];
+    DecimalBytes()
+    {
+        for (int i = 0; i < 256; ++i)
+            size[i] = static_cast<uint8_t>(std::snprintf(text[i], sizeof text[i], "%d", i));
+    }
+};
+const DecimalBytes decimalBytes;
+
+// The four bytes as dotted decimal, at most 15 characters, written in place: every text has
+// room for them without an allocation. Each byte's digits are copied 4 at a time (the last
+// copy ends at the 16th byte, the terminator's place); the next write starts where they end.
+inline void WriteAddress(std::string& host, const uint8_t* address)
+{
+    host.resize(15);
+    char* text = host.data();
+    size_t used = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(text + used, decimalBytes.text[address[i]], 4);
+        used += decimalBytes.size[address[i]];
+        text[used++] = '.';
+    }
+    std::memcpy(text + used, decimalBytes.text[address[3]], 4);
+    used += decimalBytes.size[address[3]];
+    host.resize(used);
+}
+
+} // namespace
+
 TIdDNSResolver::Pos TIdDNSResolver::DecodeResourceRecords(int count, Pos p,
                                                           TIdDNSResourceList& list)
 {
@@ -520,7 +553,11 @@ TIdDNSResolver::Pos TIdDNSResolver::DecodeResourceRecords(int count, Pos p,
         const Pos r = p + 10;
         if (r + item.RDLength - 1 > reply_.length)
             RaiseError(2, 23);
-        DecodeRData(item, r);
+        // Most records are addresses: their decoding is done here.
+        if (item.RRType == 1 && Left(r) >= 4)
+            WriteAddress(item.RData.HostAddress, reinterpret_cast<const uint8_t*>(Bytes(r, 4)));
+        else
+            DecodeRData(item, r);
         p = r + item.RDLength;
         // A section that the reply no longer holds ends here.
         if (p >= reply_.length)
@@ -569,42 +606,12 @@ void TIdDNSResolver::DecodeRData(TIdDNSResourceItem& item, Pos r)
     }
 }
 
-namespace {
-
-// "0" to "255", for dotted addresses.
-struct DecimalBytes {
-    char text[256][4];
-    uint8_t size[256];
-    DecimalBytes()
-    {
-        for (int i = 0; i < 256; ++i)
-            size[i] = static_cast<uint8_t>(std::snprintf(text[i], sizeof text[i], "%d", i));
-    }
-};
-const DecimalBytes decimalBytes;
-
-} // namespace
 
 void TIdDNSResolver::DecodeARData(TIdDNSResourceItem& item, Pos r)
 {
     if (Left(r) < 4)
         RaiseError(2, 7);
-    const uint8_t* address = reinterpret_cast<const uint8_t*>(Bytes(r, 4));
-    // At most 15 characters, written in place: every text has room for them without an
-    // allocation. Each byte's digits are copied 4 at a time (the last copy ends at the 16th
-    // byte, the terminator's place); the next write starts where they end.
-    std::string& host = item.RData.HostAddress;
-    host.resize(15);
-    char* text = host.data();
-    size_t used = 0;
-    for (int i = 0; i < 3; ++i) {
-        std::memcpy(text + used, decimalBytes.text[address[i]], 4);
-        used += decimalBytes.size[address[i]];
-        text[used++] = '.';
-    }
-    std::memcpy(text + used, decimalBytes.text[address[3]], 4);
-    used += decimalBytes.size[address[3]];
-    host.resize(used);
+    WriteAddress(item.RData.HostAddress, reinterpret_cast<const uint8_t*>(Bytes(r, 4)));
 }
 
 void TIdDNSResolver::DecodeDomainNameRData(TIdDNSResourceItem& item, Pos r)
