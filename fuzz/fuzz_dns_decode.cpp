@@ -33,6 +33,15 @@ void add(std::string& out, uint32_t number)
     out += '|';
 }
 
+// The text of a name of 255 octets: its labels and the dots between them.
+constexpr size_t LongestNameText = 253;
+
+void checkName(const std::string& name)
+{
+    if (name.size() > LongestNameText)
+        fail("a name longer than 255 octets decoded");
+}
+
 void describe(std::string& out, const TIdDNSResourceList& list)
 {
     for (int i = 0; i < list.Count(); ++i) {
@@ -68,15 +77,6 @@ void describe(std::string& out, const TIdDNSResourceList& list)
         out += '\n';
     }
     out += "--\n";
-}
-
-// The text of a name of 255 octets: its labels and the dots between them.
-constexpr size_t LongestNameText = 253;
-
-void checkName(const std::string& name)
-{
-    if (name.size() > LongestNameText)
-        fail("a name longer than 255 octets decoded");
 }
 
 std::string decode(TIdDNSResolver& resolver, const std::string& reply, uint16_t id,
