@@ -1,6 +1,9 @@
 // Feeds arbitrary datagrams to the reply decoder. Besides the sanitizers it checks what every
 // outcome must hold: only the engine's own error escapes, a success has every section it
-// announced or ended the reply, and a resolver reused across replies decodes as a new one.
+// announced or ended the reply, no name is longer than 253 characters, and a resolver reused
+// across replies decodes as a new one.
+//
+// Input: the size of the query the reply answers (2 bytes, high byte first), then the reply.
 #include "dns/IdDNSResolver.h"
 
 #include <cstdint>
@@ -30,11 +33,22 @@ void add(std::string& out, uint32_t number)
     out += '|';
 }
 
+// The text of a name of 255 octets: its labels and the dots between them.
+constexpr size_t LongestNameText = 253;
+
+void checkName(const std::string& name)
+{
+    if (name.size() > LongestNameText)
+        fail("a name longer than 255 octets decoded");
+}
+
 void describe(std::string& out, const TIdDNSResourceList& list)
 {
     for (int i = 0; i < list.Count(); ++i) {
         const TIdDNSResourceItem& r = list[i];
         const TRdata& d = r.RData;
+        checkName(r.RRName);
+        checkName(d.DomainName);
         add(out, r.RRName);
         add(out, r.RRType);
         add(out, r.RRClass);
@@ -56,6 +70,8 @@ void describe(std::string& out, const TIdDNSResourceList& list)
                                    &d.MxExchange, &d.SoaMName, &d.SoaRName}) {
             if (t->size() > ShortText::Capacity)
                 fail("short text longer than 255");
+            if (t != &d.HinfoCpu && t != &d.HinfoOs)
+                checkName(t->str());
             add(out, t->str());
         }
         out += '\n';
@@ -63,10 +79,11 @@ void describe(std::string& out, const TIdDNSResourceList& list)
     out += "--\n";
 }
 
-std::string decode(TIdDNSResolver& resolver, const std::string& reply, uint16_t id, bool& ok)
+std::string decode(TIdDNSResolver& resolver, const std::string& reply, uint16_t id,
+                   int querySize, bool& ok)
 {
     resolver.Header.Id = id;
-    resolver.QueryPacketSize = 0;
+    resolver.QueryPacketSize = querySize;
     resolver.ReplyPacket = reply;
     std::string out;
     try {
@@ -84,6 +101,7 @@ std::string decode(TIdDNSResolver& resolver, const std::string& reply, uint16_t 
     out += '\n';
     for (int i = 0; i < resolver.Questions.Count(); ++i) {
         const TQuestionItem& q = resolver.Questions[i];
+        checkName(q.QName);
         add(out, q.QName);
         add(out, q.QType);
         add(out, q.QClass);
@@ -105,7 +123,11 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string reply(reinterpret_cast<const char*>(data), size);
+    if (size < 2)
+        return 0;
+    const int querySize = data[0] << 8 | data[1];
+    const std::string reply(reinterpret_cast<const char*>(data + 2), size - 2);
+    size = reply.size();
     // Most inputs should get past the Id check; the others test it.
     const auto idOf = [](const std::string& bytes) {
         return bytes.size() >= 2 ? static_cast<uint16_t>(static_cast<uint8_t>(bytes[0]) << 8 |
@@ -118,15 +140,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TIdDNSResolver reused;
     bool ok = false;
     const std::string earlier = reply.substr(size / 3);
-    decode(reused, earlier, idOf(earlier), ok);
-    const std::string first = decode(reused, reply, id, ok);
+    decode(reused, earlier, idOf(earlier), querySize, ok);
+    const std::string first = decode(reused, reply, id, querySize, ok);
     TIdDNSResolver fresh;
     bool freshOk = false;
-    if (decode(fresh, reply, id, freshOk) != first || freshOk != ok)
+    if (decode(fresh, reply, id, querySize, freshOk) != first || freshOk != ok)
         fail("a reused resolver decodes differently from a new one");
     WalkingResolver walking;
     bool walkingOk = false;
-    if (decode(walking, reply, id, walkingOk) != first || walkingOk != ok)
+    if (decode(walking, reply, id, querySize, walkingOk) != first || walkingOk != ok)
         fail("reusing known names changes the result");
 
     if (!ok)
@@ -135,6 +157,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const TIdDNSHeader& h = r.Header;
     if (r.ReplyPacketSize < 13 || r.ReplyPacketSize > static_cast<int>(size) + 1)
         fail("end position outside the reply");
+    if (static_cast<int>(size) < querySize)
+        fail("a reply shorter than its query decoded");
     if (r.Questions.Count() != h.QdCount)
         fail("questions missing after a success");
     if (r.Answers.Count() > h.AnCount || r.Authority.Count() > h.NsCount ||

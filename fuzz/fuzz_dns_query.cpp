@@ -45,7 +45,20 @@ std::string encodeLabels(const std::vector<std::string>& labels)
     return out;
 }
 
-std::string reference(uint16_t type, const std::string& name)
+// Why a name of these labels cannot be sent, or nullptr.
+const char* nameRefusal(const std::vector<std::string>& labels)
+{
+    size_t octets = 1;
+    for (const std::string& l : labels) {
+        if (l.size() > 63)
+            return "Query name has a label longer than 63 bytes";
+        octets += l.size() + 1;
+    }
+    return octets > 255 ? "Query name is longer than 255 bytes" : nullptr;
+}
+
+// The QNAME labels of a question; refusal is set when the name cannot be sent.
+std::string reference(uint16_t type, const std::string& name, const char*& refusal)
 {
     switch (type) {
     case 12: {
@@ -53,10 +66,12 @@ std::string reference(uint16_t type, const std::string& name)
         std::vector<std::string> reversed(labels.rbegin(), labels.rend());
         reversed.push_back("in-addr");
         reversed.push_back("arpa");
+        refusal = nameRefusal(reversed);
         return encodeLabels(reversed);
     }
     case 1: case 2: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
     case 13: case 14: case 15: case 16: case 252: case 253: case 255:
+        refusal = nameRefusal(splitLabels(name));
         return encodeLabels(splitLabels(name));
     default:
         return std::string();
@@ -81,6 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const size_t length = std::min<size_t>(data[at + 4], size - at - 5);
         q.QName.assign(reinterpret_cast<const char*>(data + at + 5), length);
         at += 5 + length;
+        const char* nameRefused = nullptr;
+        expected += reference(q.QType, q.QName, nameRefused) + std::string(1, '\0') +
+                    WordToBytes(q.QType) + WordToBytes(q.QClass);
         if (!refusal) {
             if (q.QType == 3)
                 refusal = "MD is an Obsolete Command. Use MX.";
@@ -88,9 +106,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 refusal = "MF is an Obsolete Command. USE MX.";
             else if (q.QType == 254)
                 refusal = "MailA is an Obsolete Command. USE MX.";
+            else
+                refusal = nameRefused;
         }
-        expected += reference(q.QType, q.QName) + std::string(1, '\0') +
-                    WordToBytes(q.QType) + WordToBytes(q.QClass);
     }
     if (resolver.Questions.Count() == 0)
         refusal = "Invaild Query Count 1";

@@ -1,16 +1,23 @@
 // Decoding speed of the DNS engine against other DNS message parsers on the same replies:
-// (i) a typical reply of 9 records with compression, (ii) an 8 KB reply with heavy compression.
-// Each peer turns the names of the message into text, as the engine does, where its API keeps
-// them in wire form a second line gives it without that work. Prints ns per message and the
-// engine's time as a share of each peer's.
+// a typical reply of 9 records with compression, a 1.5 KB reply and an 8 KB reply of A
+// records with heavy compression. Every decoder does the same work: it reads all four
+// sections, and turns every name (question, owners, names inside RDATA) and every address
+// into text (the peers' addresses through one shared table, see DottedQuad). The decoders run in interleaved rounds (each round times every decoder on every
+// reply once), so a quiet or busy moment of the machine falls on all of them alike; the
+// figures are the minimum and the median over the rounds, and the engine's time as a share of
+// each peer's is taken round by round.
+//
+// Usage: bench_dns_decode [rounds]   (21 by default)
 #include "dns/IdDNSResolver.h"
 #include "dns/DnsWire.h"
 
-#include <benchmark/benchmark.h>
-
+#include <algorithm>
+#include <arpa/inet.h>
+#include <chrono>
 #include <cstdio>
-#include <map>
-#include <unistd.h>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +43,13 @@ namespace {
 constexpr unsigned Id = 0x2b1d;
 constexpr unsigned QName = 12;
 
+// Keeps a computed value alive without the cost of a real store.
+template <class T>
+inline void keep(const T& value)
+{
+    asm volatile("" : : "g"(&value) : "memory");
+}
+
 // An A query answered with two addresses, four name servers and three of their addresses.
 std::string typicalReply()
 {
@@ -56,11 +70,10 @@ std::string typicalReply()
     return w;
 }
 
-// About 8 KB of A records whose names are one label and a pointer to a name that is itself
-// a label and a pointer, under the question's zone.
-std::string heavyReply()
+// Up to `size` bytes of A records whose names are one label and a pointer to a name that is
+// itself a label and a pointer, under the question's zone.
+std::string poolReply(unsigned size)
 {
-    Wire body;
     const unsigned zone = QName + 4;
     unsigned count = 0;
     Wire w;
@@ -69,7 +82,7 @@ std::string heavyReply()
     w.raw("\x04" "h000\x04pool").ptr(zone).rr(1, 1, 60, "\x0a\x00\x00\x01");
     const unsigned pool = QName + 17 + 4 + 5;
     ++count;
-    while (w.offset() + 21 <= 8192) {
+    while (w.offset() + 21 <= size) {
         char label[6];
         std::snprintf(label, sizeof label, "h%03u", count % 1000);
         w.u8(4).raw(std::string_view(label, 4)).ptr(pool)
@@ -89,7 +102,8 @@ struct Fixture {
 
 const std::vector<Fixture>& fixtures()
 {
-    static const std::vector<Fixture> all = {{"typical", typicalReply()}, {"8KB", heavyReply()}};
+    static const std::vector<Fixture> all = {
+        {"typical", typicalReply()}, {"1.5KB", poolReply(1536)}, {"8KB", poolReply(8192)}};
     return all;
 }
 
@@ -98,24 +112,54 @@ const unsigned char* u8(const std::string& s)
     return reinterpret_cast<const unsigned char*>(s.data());
 }
 
+uint16_t word(const unsigned char* p)
+{
+    return static_cast<uint16_t>(p[0] << 8 | p[1]);
+}
+
+// The peers' addresses as text. glibc's inet_ntop and c-ares' ares_inet_ntop take longer than
+// a whole record's decoding, so every peer writes them with this one table instead: the
+// comparison is of the decoders, not of address printers.
+struct DottedQuad {
+    char digits[256][4];
+    uint8_t size[256];
+    DottedQuad()
+    {
+        for (int i = 0; i < 256; ++i)
+            size[i] = static_cast<uint8_t>(std::snprintf(digits[i], sizeof digits[i], "%d", i));
+    }
+    // Writes a.b.c.d and its terminating zero into text (at least 16 bytes).
+    void write(const unsigned char* a, char* text) const
+    {
+        size_t used = 0;
+        for (int i = 0; i < 4; ++i) {
+            std::memcpy(text + used, digits[a[i]], 4);
+            used += size[a[i]];
+            text[used++] = '.';
+        }
+        text[used - 1] = '\0';
+    }
+};
+const DottedQuad dottedQuad;
+
+// Each decoder returns the number of records read in the three record sections, -1 on error.
+using Decoder = std::function<int(const std::string&)>;
+
 // ---- the engine
 
-int decodeOurs(TIdDNSResolver& resolver)
+int decodeOurs(TIdDNSResolver& resolver, const std::string& reply)
 {
+    // The reply is put in place once, as Resolve receives it; the peers read it where it is.
+    static const std::string* placed = nullptr;
+    if (placed != &reply) {
+        resolver.ReplyPacket = reply;
+        placed = &reply;
+    }
     resolver.DecodeReply();
     return resolver.Answers.Count() + resolver.Authority.Count() + resolver.Additional.Count();
 }
 
-void BM_Ours(benchmark::State& state, const std::string& reply)
-{
-    TIdDNSResolver resolver;
-    resolver.Header.Id = Id;
-    resolver.ReplyPacket = reply;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(decodeOurs(resolver));
-}
-
-// ---- glibc's resolver library
+// ---- glibc's resolver library: owner names come as text from ns_parserr
 
 #ifdef TARVOLO_PEER_RESOLV
 int decodeResolv(const std::string& reply)
@@ -124,238 +168,263 @@ int decodeResolv(const std::string& reply)
     if (ns_initparse(u8(reply), static_cast<int>(reply.size()), &msg) < 0)
         return -1;
     char text[NS_MAXDNAME];
+    char address[16];
     int records = 0;
+    const unsigned char* base = ns_msg_base(msg);
+    const unsigned char* end = ns_msg_end(msg);
     for (ns_sect section : {ns_s_qd, ns_s_an, ns_s_ns, ns_s_ar}) {
         const int n = ns_msg_count(msg, section);
         for (int i = 0; i < n; ++i) {
-            ns_rr rr; // its owner name comes as text
+            ns_rr rr;
             if (ns_parserr(&msg, section, i, &rr) < 0)
                 return -1;
+            keep(rr.name[0]);
             if (section == ns_s_qd)
                 continue;
             ++records;
             const unsigned char* rdata = ns_rr_rdata(rr);
             switch (ns_rr_type(rr)) {
+            case ns_t_a:
+                dottedQuad.write(rdata, address);
+                keep(address[0]);
+                break;
             case ns_t_ns: case ns_t_cname: case ns_t_ptr: case ns_t_mb: case ns_t_mg: case ns_t_mr:
-                ns_name_uncompress(ns_msg_base(msg), ns_msg_end(msg), rdata, text, sizeof text);
+                if (ns_name_uncompress(base, end, rdata, text, sizeof text) < 0)
+                    return -1;
                 break;
             case ns_t_mx:
-                ns_name_uncompress(ns_msg_base(msg), ns_msg_end(msg), rdata + 2, text, sizeof text);
+                if (ns_name_uncompress(base, end, rdata + 2, text, sizeof text) < 0)
+                    return -1;
                 break;
-            case ns_t_soa: {
-                const int first = ns_name_uncompress(ns_msg_base(msg), ns_msg_end(msg), rdata, text,
-                                                     sizeof text);
-                ns_name_uncompress(ns_msg_base(msg), ns_msg_end(msg), rdata + first, text,
-                                   sizeof text);
+            case ns_t_soa: case ns_t_minfo: {
+                const int first = ns_name_uncompress(base, end, rdata, text, sizeof text);
+                if (first < 0 || ns_name_uncompress(base, end, rdata + first, text, sizeof text) < 0)
+                    return -1;
                 break;
             }
             default:
                 break;
             }
-            benchmark::DoNotOptimize(text[0]);
+            keep(text[0]);
         }
     }
     return records;
 }
-
-void BM_Resolv(benchmark::State& state, const std::string& reply)
-{
-    for (auto _ : state)
-        benchmark::DoNotOptimize(decodeResolv(reply));
-}
 #endif
 
-// ---- c-ares
+// ---- c-ares: every section walked with ares_expand_name
 
 #ifdef TARVOLO_PEER_CARES
-int decodeCares(const std::string& reply)
+// Expands the name at p into text and moves p past it; false on error.
+bool caresName(const unsigned char*& p, const unsigned char* buf, int len)
 {
-    hostent* host = nullptr;
-    ares_addrttl ttls[512];
-    int n = 512;
-    const int status = ares_parse_a_reply(u8(reply), static_cast<int>(reply.size()), &host, ttls, &n);
-    // No address for the question's own name: every record was still read.
-    if (status == ARES_ENODATA)
-        return 0;
-    if (status != ARES_SUCCESS)
-        return -1;
-    ares_free_hostent(host);
-    return n;
+    char* name = nullptr;
+    long used = 0;
+    if (ares_expand_name(p, buf, len, &name, &used) != ARES_SUCCESS)
+        return false;
+    keep(name[0]);
+    ares_free_string(name);
+    p += used;
+    return true;
 }
 
-void BM_Cares(benchmark::State& state, const std::string& reply)
+int decodeCares(const std::string& reply)
 {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(decodeCares(reply));
+    const unsigned char* buf = u8(reply);
+    const int len = static_cast<int>(reply.size());
+    const unsigned char* end = buf + len;
+    if (len < 12)
+        return -1;
+    const int qd = word(buf + 4);
+    const int rr = word(buf + 6) + word(buf + 8) + word(buf + 10);
+    const unsigned char* p = buf + 12;
+    for (int i = 0; i < qd; ++i) {
+        if (!caresName(p, buf, len) || end - p < 4)
+            return -1;
+        p += 4;
+    }
+    char address[16];
+    for (int i = 0; i < rr; ++i) {
+        if (!caresName(p, buf, len) || end - p < 10)
+            return -1;
+        const int type = word(p);
+        const int rdlength = word(p + 8);
+        p += 10;
+        if (end - p < rdlength)
+            return -1;
+        const unsigned char* rdata = p;
+        switch (type) {
+        case 1:
+            if (rdlength < 4)
+                return -1;
+            dottedQuad.write(rdata, address);
+            keep(address[0]);
+            break;
+        case 2: case 5: case 7: case 8: case 9: case 12:
+            if (!caresName(rdata, buf, len))
+                return -1;
+            break;
+        case 15:
+            rdata += 2;
+            if (!caresName(rdata, buf, len))
+                return -1;
+            break;
+        case 6: case 14:
+            if (!caresName(rdata, buf, len) || !caresName(rdata, buf, len))
+                return -1;
+            break;
+        default:
+            break;
+        }
+        p += rdlength;
+    }
+    return rr;
 }
 #endif
 
-// ---- ldns
+// ---- ldns: the packet, then every owner and RDATA name and every address as text
 
 #ifdef TARVOLO_PEER_LDNS
 int decodeLdns(const std::string& reply, ldns_buffer* text)
 {
+    char address[16];
     ldns_pkt* pkt = nullptr;
     if (ldns_wire2pkt(&pkt, u8(reply), reply.size()) != LDNS_STATUS_OK)
         return -1;
-    int records = 0;
-    if (text) {
-        for (ldns_rr_list* list : {ldns_pkt_question(pkt), ldns_pkt_answer(pkt),
-                                   ldns_pkt_authority(pkt), ldns_pkt_additional(pkt)}) {
-            for (size_t i = 0; i < ldns_rr_list_rr_count(list); ++i) {
-                const ldns_rr* rr = ldns_rr_list_rr(list, i);
-                ldns_buffer_clear(text);
-                ldns_rdf2buffer_str_dname(text, ldns_rr_owner(rr));
-                for (size_t j = 0; j < ldns_rr_rd_count(rr); ++j) {
-                    const ldns_rdf* rdf = ldns_rr_rdf(rr, j);
-                    if (ldns_rdf_get_type(rdf) == LDNS_RDF_TYPE_DNAME) {
-                        ldns_buffer_clear(text);
-                        ldns_rdf2buffer_str_dname(text, rdf);
-                    }
+    for (ldns_rr_list* list : {ldns_pkt_question(pkt), ldns_pkt_answer(pkt),
+                               ldns_pkt_authority(pkt), ldns_pkt_additional(pkt)}) {
+        for (size_t i = 0; i < ldns_rr_list_rr_count(list); ++i) {
+            const ldns_rr* rr = ldns_rr_list_rr(list, i);
+            ldns_buffer_clear(text);
+            ldns_rdf2buffer_str_dname(text, ldns_rr_owner(rr));
+            for (size_t j = 0; j < ldns_rr_rd_count(rr); ++j) {
+                const ldns_rdf* rdf = ldns_rr_rdf(rr, j);
+                if (ldns_rdf_get_type(rdf) == LDNS_RDF_TYPE_DNAME) {
+                    ldns_buffer_clear(text);
+                    ldns_rdf2buffer_str_dname(text, rdf);
+                } else if (ldns_rdf_get_type(rdf) == LDNS_RDF_TYPE_A) {
+                    dottedQuad.write(ldns_rdf_data(rdf), address);
+                    keep(address[0]);
                 }
             }
         }
     }
-    records = static_cast<int>(ldns_pkt_ancount(pkt) + ldns_pkt_nscount(pkt) + ldns_pkt_arcount(pkt));
+    const int records =
+        static_cast<int>(ldns_pkt_ancount(pkt) + ldns_pkt_nscount(pkt) + ldns_pkt_arcount(pkt));
     ldns_pkt_free(pkt);
     return records;
 }
-
-void BM_Ldns(benchmark::State& state, const std::string& reply, bool names)
-{
-    ldns_buffer* text = names ? ldns_buffer_new(LDNS_MAX_DOMAINLEN * 4) : nullptr;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(decodeLdns(reply, text));
-    if (text)
-        ldns_buffer_free(text);
-}
 #endif
 
-// ---- libknot
+// ---- libknot: the packet, then every name and every address as text
 
 #ifdef TARVOLO_PEER_KNOT
-int decodeKnot(std::string& wire, bool names)
+int decodeKnot(const std::string& reply)
 {
-    knot_pkt_t* pkt = knot_pkt_new(wire.data(), static_cast<uint16_t>(wire.size()), nullptr);
+    // Parsing reads the wire form in place.
+    knot_pkt_t* pkt = knot_pkt_new(const_cast<char*>(reply.data()),
+                                   static_cast<uint16_t>(reply.size()), nullptr);
     if (!pkt || knot_pkt_parse(pkt, 0) != KNOT_EOK) {
         knot_pkt_free(pkt);
         return -1;
     }
     int records = 0;
     char text[KNOT_DNAME_TXT_MAXLEN + 1];
-    if (names)
-        knot_dname_to_str(text, knot_pkt_qname(pkt), sizeof text);
+    char address[16];
+    knot_dname_to_str(text, knot_pkt_qname(pkt), sizeof text);
     for (knot_section_t s : {KNOT_ANSWER, KNOT_AUTHORITY, KNOT_ADDITIONAL}) {
         const knot_pktsection_t* section = knot_pkt_section(pkt, s);
         records += section->count;
-        if (!names)
-            continue;
         for (uint16_t i = 0; i < section->count; ++i) {
             const knot_rrset_t* rr = knot_pkt_rr(section, i);
             knot_dname_to_str(text, rr->owner, sizeof text);
             const knot_rdata_t* rdata = rr->rrs.rdata;
-            if (rr->type == KNOT_RRTYPE_SOA) {
+            if (rr->type == KNOT_RRTYPE_A) {
+                dottedQuad.write(rdata->data, address);
+                keep(address[0]);
+            } else if (rr->type == KNOT_RRTYPE_SOA) {
                 knot_dname_to_str(text, knot_soa_primary(rdata), sizeof text);
                 knot_dname_to_str(text, knot_soa_mailbox(rdata), sizeof text);
             } else if (const knot_dname_t* name = knot_rdata_name(rdata, rr->type)) {
                 knot_dname_to_str(text, name, sizeof text);
             }
-            benchmark::DoNotOptimize(text[0]);
+            keep(text[0]);
         }
     }
     knot_pkt_free(pkt);
     return records;
 }
-
-void BM_Knot(benchmark::State& state, const std::string& reply, bool names)
-{
-    std::string wire = reply;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(decodeKnot(wire, names));
-}
 #endif
 
-// Keeps each run's time per message for the summary.
-class SummaryReporter : public benchmark::ConsoleReporter {
-public:
-    SummaryReporter()
-        : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular)
-    {
-    }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                nsPerMessage[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> nsPerMessage;
+struct Peer {
+    std::string name;
+    Decoder decode;
 };
 
-void registerAll()
+std::vector<Peer> peers()
 {
-    for (const Fixture& f : fixtures()) {
-        const std::string base = f.name;
-        benchmark::RegisterBenchmark((base + "/ours").c_str(), BM_Ours, f.bytes);
+    static TIdDNSResolver resolver;
+    resolver.Header.Id = Id;
+    std::vector<Peer> all;
+    all.push_back({"engine (TIdDNSResolver.DecodeReply)",
+                   [](const std::string& r) { return decodeOurs(resolver, r); }});
 #ifdef TARVOLO_PEER_RESOLV
-        benchmark::RegisterBenchmark((base + "/glibc ns_parserr+ns_name_uncompress").c_str(),
-                                     BM_Resolv, f.bytes);
+    all.push_back({"glibc ns_parserr+ns_name_uncompress", decodeResolv});
 #endif
 #ifdef TARVOLO_PEER_CARES
-        benchmark::RegisterBenchmark((base + "/c-ares ares_parse_a_reply").c_str(), BM_Cares,
-                                     f.bytes);
+    all.push_back({"c-ares walk with ares_expand_name", decodeCares});
 #endif
 #ifdef TARVOLO_PEER_LDNS
-        benchmark::RegisterBenchmark((base + "/ldns ldns_wire2pkt+names to text").c_str(),
-                                     BM_Ldns, f.bytes, true);
-        benchmark::RegisterBenchmark((base + "/ldns ldns_wire2pkt only").c_str(), BM_Ldns,
-                                     f.bytes, false);
+    static ldns_buffer* text = ldns_buffer_new(LDNS_MAX_DOMAINLEN * 4);
+    all.push_back({"ldns ldns_wire2pkt+ldns_rdf2buffer_str",
+                   [](const std::string& r) { return decodeLdns(r, text); }});
 #endif
 #ifdef TARVOLO_PEER_KNOT
-        benchmark::RegisterBenchmark((base + "/libknot knot_pkt_parse+names to text").c_str(),
-                                     BM_Knot, f.bytes, true);
-        benchmark::RegisterBenchmark((base + "/libknot knot_pkt_parse only").c_str(), BM_Knot,
-                                     f.bytes, false);
+    all.push_back({"libknot knot_pkt_parse+knot_dname_to_str", decodeKnot});
 #endif
+    return all;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Nanoseconds per message over `iterations` decodings.
+double timeBatch(const Peer& peer, const std::string& reply, long iterations)
+{
+    const Clock::time_point start = Clock::now();
+    for (long i = 0; i < iterations; ++i)
+        keep(peer.decode(reply));
+    const std::chrono::duration<double, std::nano> spent = Clock::now() - start;
+    return spent.count() / static_cast<double>(iterations);
+}
+
+// Enough decodings for about 5 ms, so a batch is long against the clock and short against
+// the round.
+long batchSize(const Peer& peer, const std::string& reply)
+{
+    long n = 16;
+    for (;;) {
+        const double ns = timeBatch(peer, reply, n);
+        if (ns * static_cast<double>(n) >= 1e6 || n > (1L << 24))
+            return std::max(1L, static_cast<long>(5e6 / ns));
+        n *= 4;
     }
 }
 
-// Every decoder must read the fixtures completely, or its figure means nothing.
-bool checkFixtures()
+double median(std::vector<double> v)
 {
-    bool ok = true;
-    for (const Fixture& f : fixtures()) {
-        TIdDNSResolver resolver;
-        resolver.Header.Id = Id;
-        resolver.ReplyPacket = f.bytes;
-        int ours = -1;
-        try {
-            ours = decodeOurs(resolver);
-        } catch (const std::exception& e) {
-            std::printf("%s: engine error %s\n", f.name, e.what());
-        }
-        std::printf("%s reply: %zu bytes, %d records (engine)", f.name, f.bytes.size(), ours);
-        ok = ok && ours > 0;
-#ifdef TARVOLO_PEER_RESOLV
-        std::printf(", glibc %d", decodeResolv(f.bytes));
-        ok = ok && decodeResolv(f.bytes) == ours;
-#endif
-#ifdef TARVOLO_PEER_CARES
-        std::printf(", c-ares %d A of the question's name", decodeCares(f.bytes));
-        ok = ok && decodeCares(f.bytes) >= 0;
-#endif
-#ifdef TARVOLO_PEER_LDNS
-        std::printf(", ldns %d", decodeLdns(f.bytes, nullptr));
-        ok = ok && decodeLdns(f.bytes, nullptr) == ours;
-#endif
-#ifdef TARVOLO_PEER_KNOT
-        std::string wire = f.bytes;
-        std::printf(", libknot %d", decodeKnot(wire, true));
-        ok = ok && decodeKnot(wire, true) == ours;
-#endif
-        std::printf("\n");
-    }
-    return ok;
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+double minimum(const std::vector<double>& v)
+{
+    return *std::min_element(v.begin(), v.end());
+}
+
+double maximum(const std::vector<double>& v)
+{
+    return *std::max_element(v.begin(), v.end());
 }
 
 } // namespace
@@ -365,28 +434,96 @@ int main(int argc, char** argv)
 #ifdef TARVOLO_PEER_CARES
     ares_library_init(ARES_LIB_INIT_ALL);
 #endif
-    if (!checkFixtures()) {
-        std::printf("a decoder did not read the fixtures completely\n");
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 21;
+    const std::vector<Peer> all = peers();
+    const std::vector<Fixture>& replies = fixtures();
+
+    // Every decoder must read the replies completely, or its figure means nothing.
+    bool complete = true;
+    for (const Fixture& f : replies) {
+        std::printf("%-8s reply: %5zu bytes;", f.name, f.bytes.size());
+        int expected = -2;
+        for (const Peer& p : all) {
+            int records = -1;
+            try {
+                records = p.decode(f.bytes);
+            } catch (const std::exception& e) {
+                std::printf(" (%s: %s)", p.name.c_str(), e.what());
+            }
+            if (expected == -2)
+                expected = records;
+            std::printf(" %d", records);
+            complete = complete && records > 0 && records == expected;
+        }
+        std::printf(" records (each decoder)\n");
+    }
+    if (!complete) {
+        std::printf("a decoder did not read the replies completely\n");
         return 1;
     }
-    registerAll();
-    benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    std::printf("\nns per message, and the engine's time as a share of the peer's (below 1: faster)\n");
-    for (const Fixture& f : fixtures()) {
-        const std::string prefix = std::string(f.name) + "/";
-        const auto ours = reporter.nsPerMessage.find(prefix + "ours");
-        if (ours == reporter.nsPerMessage.end())
-            continue;
-        std::printf("%-8s %-45s %9.1f ns\n", f.name, "engine (TIdDNSResolver.DecodeReply)",
-                    ours->second);
-        for (const auto& [name, ns] : reporter.nsPerMessage)
-            if (name.rfind(prefix, 0) == 0 && name != prefix + "ours")
-                std::printf("%-8s %-45s %9.1f ns   ratio %.2f\n", f.name,
-                            name.substr(prefix.size()).c_str(), ns, ours->second / ns);
+    // ns[fixture][peer][round]
+    std::vector<std::vector<long>> batches(replies.size(), std::vector<long>(all.size()));
+    for (size_t f = 0; f < replies.size(); ++f)
+        for (size_t p = 0; p < all.size(); ++p)
+            batches[f][p] = batchSize(all[p], replies[f].bytes);
+    std::vector<std::vector<std::vector<double>>> ns(
+        replies.size(), std::vector<std::vector<double>>(all.size()));
+    for (int r = 0; r < rounds; ++r)
+        for (size_t f = 0; f < replies.size(); ++f)
+            for (size_t p = 0; p < all.size(); ++p)
+                ns[f][p].push_back(timeBatch(all[p], replies[f].bytes, batches[f][p]));
+
+    // ratio[fixture][peer][round]: the engine's time over the peer's in the same round.
+    std::vector<std::vector<std::vector<double>>> ratio(
+        replies.size(), std::vector<std::vector<double>>(all.size()));
+    std::printf("\n%d interleaved rounds; ns per message, and the engine's time as a share of each "
+                "peer's, round by round (below 1: the engine is faster)\n",
+                rounds);
+    for (size_t f = 0; f < replies.size(); ++f) {
+        std::printf("\n%s reply (%zu bytes)\n", replies[f].name, replies[f].bytes.size());
+        std::printf("  %-52s %9s %9s   %s\n", "decoder", "min ns", "median ns",
+                    "ratio min / median / max");
+        for (size_t p = 0; p < all.size(); ++p) {
+            std::printf("  %-52s %9.1f %9.1f", all[p].name.c_str(), minimum(ns[f][p]),
+                        median(ns[f][p]));
+            if (p > 0) {
+                for (int r = 0; r < rounds; ++r)
+                    ratio[f][p].push_back(ns[f][0][static_cast<size_t>(r)] /
+                                          ns[f][p][static_cast<size_t>(r)]);
+                std::printf("   %.2f / %.2f / %.2f", minimum(ratio[f][p]), median(ratio[f][p]),
+                            maximum(ratio[f][p]));
+            }
+            std::printf("\n");
+        }
     }
-    benchmark::Shutdown();
+
+    // The goals, judged on the worst round.
+    const auto find = [&](const char* fixture, const char* prefix) -> const std::vector<double>* {
+        for (size_t f = 0; f < replies.size(); ++f)
+            for (size_t p = 1; p < all.size(); ++p)
+                if (std::string(replies[f].name) == fixture && all[p].name.rfind(prefix, 0) == 0)
+                    return &ratio[f][p];
+        return nullptr;
+    };
+    bool met = true;
+    std::printf("\ngoals (the worst round counts)\n");
+    const auto goal = [&](const char* fixture, const char* peer, double bound) {
+        const std::vector<double>* r = find(fixture, peer);
+        if (!r) {
+            std::printf("  %-8s vs %-8s below %.2fx: peer not built\n", fixture, peer, bound);
+            return;
+        }
+        const bool ok = maximum(*r) < bound;
+        met = met && ok;
+        std::printf("  %-8s vs %-8s below %.2fx: worst %.2f, median %.2f: %s\n", fixture, peer, bound,
+                    maximum(*r), median(*r), ok ? "met" : "MISSED");
+    };
+    goal("8KB", "glibc", 0.80);
+    goal("8KB", "c-ares", 1.0);
+    goal("8KB", "ldns", 1.0);
+    goal("8KB", "libknot", 1.0);
+    goal("typical", "c-ares", 0.65);
+    std::printf("  goal: %s\n", met ? "met" : "MISSED");
     return 0;
 }

@@ -103,7 +103,16 @@ def queries():
     out["two"] = b"\x01\x00" + q(15, "example.com") + q(2, "example.com.", 3)
     out["odd"] = b"\xff\xff" + q(28, "x") + q(16, ".a..b.") + q(254, "mx")
     out["md"] = b"\x00\x00" + q(3, "example.com")
+    out["long_label"] = b"\x01\x00" + q(1, "a" * 64 + ".example")
+    out["long_name"] = b"\x01\x00" + q(12, ".".join(["n" * 60] * 4))
     return out
+
+
+def with_query_size(reply):
+    """The decode target's input: the size of the query the reply answers, then the reply."""
+    end = reply.find(b"\0", Q) if len(reply) > Q else -1
+    size = end + 5 if end >= 0 else 0
+    return struct.pack(">H", size) + reply
 
 
 def write(folder, seeds):
@@ -115,5 +124,5 @@ def write(folder, seeds):
 
 
 if __name__ == "__main__":
-    write("decode", replies())
+    write("decode", {key: with_query_size(r) for key, r in replies().items()})
     write("query", queries())

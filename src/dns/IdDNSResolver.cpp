@@ -66,8 +66,47 @@ const char* const MFObsoleteText = "MF is an Obsolete Command. USE MX.";
 const char* const MailAObsoleteText = "MailA is an Obsolete Command. USE MX.";
 const char* const MailBNotImplementedText = "-Err 501 MailB is not implemented";
 
-// Check-point code of a name whose compression pointers do not end.
-constexpr int PointerLoopCode = 24;
+// Check-point code of a name longer than the protocol allows, which every pointer loop
+// becomes (codes 24 to 27 are free).
+constexpr int NameTooLongCode = 25;
+
+const char* const LongLabelText = "Query name has a label longer than 63 bytes";
+const char* const LongNameText = "Query name is longer than 255 bytes";
+constexpr size_t MaxLabelOctets = 63;
+
+// Copies n bytes in fixed-size pieces: the string library's copy of a length it does not know
+// starts slower than the short copies of names and addresses take.
+inline void CopyBytes(char* to, const char* from, size_t n)
+{
+    while (n >= 16) {
+        std::memcpy(to, from, 16);
+        to += 16;
+        from += 16;
+        n -= 16;
+    }
+    if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i)
+            to[i] = from[i];
+    }
+}
+
+// Makes the emptied text the n bytes at a followed by the m bytes at b.
+inline void SetText(std::string& text, const char* a, size_t n, const char* b = "",
+                    size_t m = 0)
+{
+    // Lengths the compiler cannot bound make it call the C library's copy, which starts
+    // faster on short texts than the inline block copy it otherwise picks.
+    asm("" : "+r"(n), "+r"(m));
+    text.append(a, n);
+    if (m)
+        text.append(b, m);
+}
 
 [[noreturn]] void Raise(const std::string& text)
 {
@@ -246,7 +285,9 @@ void TIdDNSResolver::EncodeDomainName(const std::string& name)
         if (dot == std::string::npos)
             dot = name.size();
         const size_t length = dot - start;
-        QueryPacket.push_back(static_cast<char>(length & 0xFF));
+        if (length > MaxLabelOctets)
+            Raise(LongLabelText);
+        QueryPacket.push_back(static_cast<char>(length));
         QueryPacket.append(name, start, length);
         start = dot + 1;
     }
@@ -261,7 +302,9 @@ void TIdDNSResolver::EncodeReverseName(const std::string& name)
         if (dot == std::string::npos)
             dot = name.size();
         const size_t length = dot - start;
-        std::string label(1, static_cast<char>(length & 0xFF));
+        if (length > MaxLabelOctets)
+            Raise(LongLabelText);
+        std::string label(1, static_cast<char>(length));
         label.append(name, start, length);
         labels.insert(0, label);
         start = dot + 1;
@@ -284,6 +327,7 @@ void TIdDNSResolver::BuildQueryPacket()
 
     for (int i = 0; i < Questions.Count(); ++i) {
         const TQuestionItem& question = Questions.Items(i);
+        const size_t nameStart = QueryPacket.size();
         switch (question.QType) {
         case 1: case 2: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
         case 13: case 14: case 15: case 16: case 252: case 253: case 255:
@@ -301,6 +345,9 @@ void TIdDNSResolver::BuildQueryPacket()
         default:
             break; // the root name alone
         }
+        // A server could not read a longer name: it is refused before anything is sent.
+        if (QueryPacket.size() - nameStart + 1 > static_cast<size_t>(MaxNameOctets))
+            Raise(LongNameText);
         QueryPacket.push_back('\0');
         QueryPacket += WordToBytes(question.QType);
         QueryPacket += WordToBytes(question.QClass);
@@ -332,12 +379,12 @@ void TIdDNSResolver::RaiseBeyondReply()
 void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
 {
     // The text is only assigned by a name that decodes: a failed one leaves it empty.
-    // Labels gather with their dots in a local buffer; names longer than LocalText spill into
-    // the text. The buffer has room for a 16-byte copy past that.
-    constexpr size_t LocalText = 512;
-    char local[LocalText + 16];
+    // Labels gather with their dots in a local buffer; each takes its length in octets plus
+    // one, the dot standing for its length byte, and the root's byte is kept free, so the
+    // buffer holds the longest name with room for a 16-byte copy past it.
+    constexpr size_t LabelOctets = MaxNameOctets - 1;
+    char local[LabelOctets + 16];
     size_t used = 0;
-    const std::string* suffix = nullptr;
     text.clear();
     const auto fail = [&text](int code) {
         text.clear();
@@ -347,19 +394,17 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
     const Pos length = reply.length;
     Pos p = pos;
     Pos resume = 0;
-    int jumps = 0;
+    bool jumped = false;
     if (p > length)
         fail(2);
-    // Where this name can be found again by a pointer, and the pointers followed before it:
-    // its first position (a label length reads the same after a jump), or, for a name that
-    // begins with a pointer, that pointer's target.
+    // Where this name can be found again by a pointer: its first position (a label length
+    // reads the same after a jump), or, for a name that begins with a pointer, its target.
     Pos known = p;
-    int jumpsBefore = 0;
     const uint8_t lead = reply.Byte(p);
     if (lead >= 64) {
         if (p + 1 > length)
             fail(2);
-        jumps = 1;
+        jumped = true;
         resume = p + 1;
         p = ((lead & 0x3F) << 8 | reply.Byte(p + 1)) + 1;
         if (p > length)
@@ -367,13 +412,14 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
         const KnownName& slot = KnownNameSlot(p);
         if (ReuseKnownNames && slot.generation == generation_ && slot.position == p) {
             // The name is this one pointer: its text is that of the name it points to.
-            text.append(*slot.text);
+            SetText(text, slot.text->data(), slot.text->size());
             pos = resume + 1;
             return;
         }
         known = p;
-        jumpsBefore = 1;
     }
+    // Every pointer's target is read as a label, so each pointer but one to the root adds
+    // octets: the length bound also ends every pointer loop.
     for (;;) {
         // A label length; right after a jump whatever its value.
         const size_t n = reply.Byte(p);
@@ -381,16 +427,14 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
             break;
         if (p + static_cast<Pos>(n) > length)
             fail(3);
-        if (used + n + 1 > LocalText) {
-            text.append(local, used);
-            used = 0;
-        }
+        if (used + n + 1 > LabelOctets)
+            fail(NameTooLongCode);
         const char* label = reply.Bytes(p + 1, static_cast<Pos>(n));
         // Most labels are short: one fixed-size copy when the reply holds 16 bytes from here.
         if (n <= 16 && p + 16 <= length)
             std::memcpy(local + used, label, 16);
         else
-            std::memcpy(local + used, label, n);
+            CopyBytes(local + used, label, n);
         local[used + n] = '.';
         used += n + 1;
         p += static_cast<Pos>(n) + 1;
@@ -402,40 +446,33 @@ void TIdDNSResolver::DecodeNameInto(Pos& pos, std::string& text, bool lasting)
         if (next >= 64) {
             if (p + 1 > length)
                 fail(2);
-            if (jumps == MaxNameJumps)
-                fail(PointerLoopCode);
-            if (jumps++ == 0)
+            if (!jumped) {
+                jumped = true;
                 resume = p + 1;
+            }
             p = ((next & 0x3F) << 8 | reply.Byte(p + 1)) + 1;
             if (p > length)
                 fail(2);
-            // The rest may be a name decoded before.
+            // The rest may be a name decoded before; its text is its labels' octets less one.
             const KnownName& slot = KnownNameSlot(p);
             if (ReuseKnownNames && slot.generation == generation_ && slot.position == p &&
-                !slot.text->empty() &&
-                jumps + static_cast<int>(slot.jumps) <= MaxNameJumps) {
-                suffix = slot.text;
-                jumps += static_cast<int>(slot.jumps);
+                !slot.text->empty()) {
+                const size_t rest = slot.text->size();
+                if (used + rest + 1 > LabelOctets)
+                    fail(NameTooLongCode);
+                CopyBytes(local + used, slot.text->data(), rest);
+                used += rest + 1;
                 break;
             }
         }
     }
-    if (suffix) {
-        text.append(local, used);
-        text.append(*suffix);
-    } else if (used > 0) {
-        // Without its last dot.
-        text.append(local, used - 1);
-    } else if (!text.empty()) {
-        text.pop_back();
-    }
-    pos = (jumps > 0 ? resume : p) + 1;
-    // Kept only while the pointers of whoever reuses it stay within the bound.
-    if (lasting && jumps - jumpsBefore < MaxNameJumps) {
+    if (used > 0)
+        SetText(text, local, used - 1); // without its last dot
+    pos = (jumped ? resume : p) + 1;
+    if (lasting) {
         KnownName& slot = KnownNameSlot(known);
         slot.position = known;
         slot.generation = generation_;
-        slot.jumps = static_cast<uint32_t>(jumps - jumpsBefore);
         slot.text = &text;
     }
 }
@@ -466,6 +503,40 @@ TIdDNSResolver::Pos TIdDNSResolver::DecodeQuestions(Pos p)
     return p;
 }
 
+namespace {
+
+// "0" to "255", for dotted addresses.
+struct DecimalBytes {
+    char text[256][4];
+    uint8_t size[256];
+    DecimalBytes()
+    {
+        for (int i = 0; i < 256; ++i)
+            size[i] = static_cast<uint8_t>(std::snprintf(text[i], sizeof text[i], "%d", i));
+    }
+};
+const DecimalBytes decimalBytes;
+
+// The four bytes as dotted decimal, at most 15 characters, written in place: every text has
+// room for them without an allocation. Each byte's digits are copied 4 at a time (the last
+// copy ends at the 16th byte, the terminator's place); the next write starts where they end.
+inline void WriteAddress(std::string& host, const uint8_t* address)
+{
+    host.resize(15);
+    char* text = host.data();
+    size_t used = 0;
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(text + used, decimalBytes.text[address[i]], 4);
+        used += decimalBytes.size[address[i]];
+        text[used++] = '.';
+    }
+    std::memcpy(text + used, decimalBytes.text[address[3]], 4);
+    used += decimalBytes.size[address[3]];
+    host.resize(used);
+}
+
+} // namespace
+
 TIdDNSResolver::Pos TIdDNSResolver::DecodeResourceRecords(int count, Pos p,
                                                           TIdDNSResourceList& list)
 {
@@ -482,7 +553,11 @@ TIdDNSResolver::Pos TIdDNSResolver::DecodeResourceRecords(int count, Pos p,
         const Pos r = p + 10;
         if (r + item.RDLength - 1 > reply_.length)
             RaiseError(2, 23);
-        DecodeRData(item, r);
+        // Most records are addresses: their decoding is done here.
+        if (item.RRType == 1 && Left(r) >= 4)
+            WriteAddress(item.RData.HostAddress, reinterpret_cast<const uint8_t*>(Bytes(r, 4)));
+        else
+            DecodeRData(item, r);
         p = r + item.RDLength;
         // A section that the reply no longer holds ends here.
         if (p >= reply_.length)
@@ -531,44 +606,12 @@ void TIdDNSResolver::DecodeRData(TIdDNSResourceItem& item, Pos r)
     }
 }
 
-namespace {
-
-// "0" to "255", for dotted addresses.
-struct DecimalBytes {
-    char text[256][4];
-    uint8_t size[256];
-    DecimalBytes()
-    {
-        for (int i = 0; i < 256; ++i)
-            size[i] = static_cast<uint8_t>(std::snprintf(text[i], sizeof text[i], "%d", i));
-    }
-};
-const DecimalBytes decimalBytes;
-
-} // namespace
 
 void TIdDNSResolver::DecodeARData(TIdDNSResourceItem& item, Pos r)
 {
     if (Left(r) < 4)
         RaiseError(2, 7);
-    const uint8_t* address = reinterpret_cast<const uint8_t*>(Bytes(r, 4));
-    // Each byte's digits are copied 4 at a time; the next write starts where they end.
-    char text[20];
-    size_t used = 0;
-    std::memcpy(text, decimalBytes.text[address[0]], 4);
-    used += decimalBytes.size[address[0]];
-    text[used++] = '.';
-    std::memcpy(text + used, decimalBytes.text[address[1]], 4);
-    used += decimalBytes.size[address[1]];
-    text[used++] = '.';
-    std::memcpy(text + used, decimalBytes.text[address[2]], 4);
-    used += decimalBytes.size[address[2]];
-    text[used++] = '.';
-    std::memcpy(text + used, decimalBytes.text[address[3]], 4);
-    used += decimalBytes.size[address[3]];
-    // Appending to the emptied text is the cheaper assignment.
-    item.RData.HostAddress.clear();
-    item.RData.HostAddress.append(text, used);
+    WriteAddress(item.RData.HostAddress, reinterpret_cast<const uint8_t*>(Bytes(r, 4)));
 }
 
 void TIdDNSResolver::DecodeDomainNameRData(TIdDNSResourceItem& item, Pos r)

@@ -29,6 +29,21 @@ std::string DNSRCodeText(unsigned int rcode);
 // kind 1..6: the message format with the number in decimal.
 std::string DNSErrorText(unsigned int kind, int number);
 
+// Texts up to this many bytes keep their memory when emptied, for the next decoding; a longer
+// one gives it back, so a resolver never holds much after its results are cleared.
+constexpr size_t KeptTextCapacity = 64;
+
+// Empties a text in place (most are empty already: only written ones are touched).
+inline void ResetText(std::string& text)
+{
+    if (text.empty())
+        return;
+    if (text.capacity() > KeptTextCapacity)
+        std::string().swap(text);
+    else
+        text.clear();
+}
+
 // A text of at most 255 bytes: a longer text assigned to it keeps its first 255.
 class ShortText {
 public:
@@ -43,11 +58,7 @@ public:
     }
     ShortText& operator=(const char* s) { return *this = std::string(s); }
     void assign(const char* data, size_t size) { text_.assign(data, size < Capacity ? size : Capacity); }
-    void clear()
-    {
-        if (!text_.empty())
-            text_.clear();
-    }
+    void clear() { ResetText(text_); }
     const std::string& str() const { return text_; }
     operator const std::string&() const { return text_; }
     size_t size() const { return text_.size(); }
@@ -66,32 +77,19 @@ private:
     std::string text_;
 };
 
-// Empties a text in place (most are empty already: only written ones are touched); a text
-// grown large by a hostile reply gives its memory back.
-inline void ResetText(std::string& text)
-{
-    if (text.empty())
-        return;
-    if (text.capacity() > 1024)
-        std::string().swap(text);
-    else
-        text.clear();
-}
-
 // An ordered list that owns its items; Add appends a new item and returns it.
-// Items stay at their address until Clear; cleared items are kept for reuse, reset in place
-// (T::Reset makes an item equal to a new one).
+// Items stay at their address until Clear. Clear keeps items for reuse, each reset at once
+// (T::Reset makes an item equal to a new one and gives large texts back), so what a cleared
+// list holds is bounded whatever the reply was.
 template <class T>
 class TCollection {
 public:
     int Count() const { return count_; }
     T& Add()
     {
-        if (count_ < static_cast<int>(items_.size()))
-            items_[count_]->Reset();
-        else
+        if (count_ == static_cast<int>(items_.size()))
             items_.push_back(std::make_unique<T>());
-        return *items_[count_++];
+        return *items_[static_cast<size_t>(count_++)];
     }
     T& Items(int index) { return *items_[checked(index)]; }
     const T& Items(int index) const { return *items_[checked(index)]; }
@@ -99,15 +97,16 @@ public:
     const T& operator[](int index) const { return Items(index); }
     void Clear()
     {
+        for (int i = 0; i < count_; ++i)
+            items_[static_cast<size_t>(i)]->Reset();
         count_ = 0;
-        // Enough for the most records an 8 KB reply holds; past that, a list announced by a
-        // hostile reply gives its memory back.
         if (items_.size() > KeptForReuse)
             items_.resize(KeptForReuse);
     }
 
 private:
-    static constexpr size_t KeptForReuse = 1024;
+    // More than the records an 8 KB reply can hold (743 of 11 bytes).
+    static constexpr size_t KeptForReuse = 768;
     size_t checked(int index) const
     {
         if (index < 0 || index >= count_)
@@ -255,8 +254,10 @@ public:
     int QueryPacketSize = 0;
     int ReplyPacketSize = 0;
 
-    // Most compression pointers followed in one name; a name needing more is a loop.
-    static constexpr int MaxNameJumps = 127;
+    // The longest name, in octets of its wire form (RFC 1035, section 2.3.4): each label's
+    // length byte and bytes, and the root's zero byte. A longer name is refused when a query
+    // is built and is an error when a reply is decoded; it also ends every pointer loop.
+    static constexpr int MaxNameOctets = 255;
 
 protected:
     // Positions count from 1 as the first byte of the reply; signed, so no bound check wraps.
@@ -322,11 +323,10 @@ private:
 
     // Names decoded in this reply, by the position they start at when reached by a pointer:
     // most names of a reply are one pointer to a name decoded just before. An entry holds the
-    // field that has the text and the pointers that name followed.
+    // field that has the text.
     struct KnownName {
         Pos position = 0;
         uint32_t generation = 0;
-        uint32_t jumps = 0;
         const std::string* text = nullptr;
     };
     static constexpr int KnownNameBits = 5;

@@ -44,6 +44,16 @@ void TForm::setModalResult(int result) {
   m_modalResult = result;
   if (m_modalLoop && result != 0)
     m_modalLoop->exit(result);
+  if (m_modalWithoutLoop && result != 0)
+    hide();
+}
+
+void TForm::ShowModalWithoutLoop() {
+  m_modalBefore = TApplication::instance().focusedForm();
+  m_modalResult = 0;
+  m_modalWithoutLoop = true;
+  setWindowModality(Qt::ApplicationModal);
+  Show();
 }
 
 int TForm::ShowModal() {
@@ -97,6 +107,18 @@ void TForm::hideEvent(QHideEvent* e) {
     guarded([&] { FormHide(); });
   if (m_modalLoop && !e->spontaneous())
     m_modalLoop->exit(m_modalResult);
+  if (m_modalWithoutLoop && !e->spontaneous()) {
+    // What ShowModal does once its loop ends.
+    m_modalWithoutLoop = false;
+    auto& app = TApplication::instance();
+    if (m_modalBefore && m_modalBefore != this)
+      app.expectFocusReturn(m_modalBefore);
+    setWindowModality(Qt::NonModal);
+    if (app.focusedForm() == this || !app.focusedForm())
+      app.setFocusedFormSilently(m_modalBefore);
+    if (m_modalResult == 0)
+      m_modalResult = 2;
+  }
 }
 
 void TForm::closeEvent(QCloseEvent* e) {

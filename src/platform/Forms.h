@@ -34,7 +34,11 @@ public:
   int ShowModal();
   int ModalResult() const { return m_modalResult; }
   void setModalResult(int result);
-  bool isShowingModal() const { return m_modalLoop != nullptr; }
+  // Shows the form modally and returns at once; the showing ends as one of ShowModal does (a
+  // modal result or the close box hides the form). For a caller inside a wait, whose pump must
+  // not run a dialog's own loop.
+  void ShowModalWithoutLoop();
+  bool isShowingModal() const { return m_modalLoop != nullptr || m_modalWithoutLoop; }
 
   // The main form's activation rule differs from other forms' (see TApplication).
   bool isMainForm() const;
@@ -63,6 +67,8 @@ protected:
 private:
   int m_modalResult = 0;
   QEventLoop* m_modalLoop = nullptr;
+  bool m_modalWithoutLoop = false;
+  QPointer<TForm> m_modalBefore;
   bool m_destroying = false;
 };
 

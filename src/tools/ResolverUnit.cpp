@@ -395,5 +395,10 @@ void TwebCaptorForm::SpeedButton4Click() { Close(); }
 
 void TwebCaptorForm::BitBtn5Click() {
   setDNSForm->move(x() + frameGeometry().width(), y());
-  setDNSForm->ShowModal();
+  // During a lookup the window's own loop would run inside the wait's pump and hold the query
+  // past its time-out: it is then shown modally without one, and the wait goes on.
+  if (Busy)
+    setDNSForm->ShowModalWithoutLoop();
+  else
+    setDNSForm->ShowModal();
 }

@@ -12,15 +12,15 @@
 
 namespace {
 
-int boundLoopbackSocket(uint16_t* port)
+int boundLoopbackSocket(uint16_t* port, uint32_t address = INADDR_LOOPBACK, uint16_t wanted = 0)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw std::runtime_error("responder: socket failed");
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
+    addr.sin_addr.s_addr = htonl(address);
+    addr.sin_port = htons(wanted);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0)
         throw std::runtime_error("responder: bind failed");
     socklen_t len = sizeof addr;
@@ -36,6 +36,7 @@ ScriptedResponder::ScriptedResponder(Script script) : script_(std::move(script))
 {
     fd_ = boundLoopbackSocket(&port_);
     otherFd_ = boundLoopbackSocket(nullptr);
+    otherAddressFd_ = boundLoopbackSocket(nullptr, INADDR_LOOPBACK + 1, port_);
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC);
     thread_ = std::thread([this] { run(); });
 }
@@ -47,6 +48,7 @@ ScriptedResponder::~ScriptedResponder()
     thread_.join();
     ::close(fd_);
     ::close(otherFd_);
+    ::close(otherAddressFd_);
     ::close(wakeFd_);
 }
 
@@ -70,6 +72,12 @@ bool ScriptedResponder::waitForReceived(int n, int timeoutMs) const
 void ScriptedResponder::sendTo(const sockaddr_in& to, const std::string& bytes)
 {
     ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+void ScriptedResponder::sendFromOtherAddress(const sockaddr_in& to, const std::string& bytes)
+{
+    ::sendto(otherAddressFd_, bytes.data(), bytes.size(), 0,
+             reinterpret_cast<const sockaddr*>(&to), sizeof to);
 }
 
 void ScriptedResponder::sendFromOtherPort(const sockaddr_in& to, const std::string& bytes)

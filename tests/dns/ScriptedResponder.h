@@ -37,6 +37,8 @@ public:
     // For scripts: send from the server's own port, or from a second socket on another port.
     void sendTo(const sockaddr_in& to, const std::string& bytes);
     void sendFromOtherPort(const sockaddr_in& to, const std::string& bytes);
+    // From 127.0.0.2 on the server's own port number.
+    void sendFromOtherAddress(const sockaddr_in& to, const std::string& bytes);
 
 private:
     void run();
@@ -44,6 +46,7 @@ private:
     Script script_;
     int fd_ = -1;
     int otherFd_ = -1;
+    int otherAddressFd_ = -1;
     int wakeFd_ = -1;
     uint16_t port_ = 0;
     std::atomic<int> received_{0};

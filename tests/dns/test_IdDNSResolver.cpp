@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <malloc.h>
 #include <set>
 #include <sstream>
 
@@ -130,6 +131,36 @@ TEST(DnsObjects, ListsReuseNothingVisibleAfterClear)
     EXPECT_EQ(again.RData.MxExchange, "");
     EXPECT_EQ(again.RData.WksBitmap[3], 0);
     EXPECT_EQ(again.TTL, 0u);
+}
+
+// Bytes the process has taken from the allocator and not given back.
+size_t heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+TEST(DnsObjects, ClearedResultsHoldLittleWhateverTheRepliesWere)
+{
+    // Reply k: k empty records of an unknown type, then one TXT record of some KB; decoded
+    // with k falling, each big record sits in an item that the later replies do not use.
+    const auto reply = [](unsigned k) {
+        Wire w = H(0, k + 1);
+        for (unsigned i = 0; i < k; ++i)
+            w.u8(0).rr(99, 1, 0, "\x01");
+        return w.u8(0).rr(16, 1, 0, std::string(8000 - 12 * (k + 1), 't')).str();
+    };
+    TIdDNSResolver resolver;
+    ASSERT_TRUE(decode(resolver, reply(300)).ok);
+    resolver.ClearResults();
+    const size_t before = heapInUse();
+    for (unsigned k = 300; k-- > 0;) {
+        ASSERT_TRUE(decode(resolver, reply(k)).ok) << k;
+        ASSERT_EQ(resolver.Answers.Count(), static_cast<int>(k + 1));
+    }
+    resolver.ClearResults();
+    // The replies held about 1.5 MB of record data between them.
+    EXPECT_LT(heapInUse(), before + 64 * 1024);
 }
 
 struct FlagCase {
@@ -304,7 +335,9 @@ std::string afterId(unsigned flags, unsigned qd, const std::string& section)
 
 TEST(DnsQuery, GoldenBytes)
 {
-    const std::string label300(300, 'z');
+    // 3 labels of 63 bytes and one of 61: 4 * 64 - 2 octets and the root's.
+    const std::string longest = std::string(63, 'a') + "." + std::string(63, 'b') + "." +
+                                std::string(63, 'c') + "." + std::string(61, 'd');
     const QueryCase cases[] = {
         {"two labels of 3 and 2 bytes", {{"abc.de", 1}}, 0x0100,
          afterId(0x0100, 1, bytesOf({3, 'a', 'b', 'c', 2, 'd', 'e', 0, 0, 1, 0, 1}))},
@@ -327,8 +360,8 @@ TEST(DnsQuery, GoldenBytes)
          afterId(0, 1, bytesOf({0, 1, 'a', 0, 1, 'b', 0, 0, 1, 0, 1}))},
         {"no case change, any byte carried", {{std::string("Ab\0.C\xFF", 6), 16}}, 0,
          afterId(0, 1, std::string("\x03" "Ab\0\x02" "C\xFF\x00\x00\x10\x00\x01", 12))},
-        {"label length is its low 8 bits, no limit", {{label300, 1}}, 0,
-         afterId(0, 1, Wire().u8(300 & 0xFF).raw(label300).u8(0).u16(1).u16(1))},
+        {"a label of 63 bytes in a name of 255 octets", {{longest, 1}}, 0,
+         afterId(0, 1, Wire().name(longest).u16(1).u16(1))},
     };
     for (const QueryCase& c : cases) {
         TIdDNSResolver resolver;
@@ -347,17 +380,6 @@ TEST(DnsQuery, GoldenBytes)
         EXPECT_EQ(resolver.QueryPacketSize, static_cast<int>(packet.size())) << c.title;
         EXPECT_EQ(resolver.Header.QdCount, c.questions.size()) << c.title;
     }
-}
-
-TEST(DnsQuery, FirstGoldenCaseIs24Bytes)
-{
-    TIdDNSResolver resolver;
-    TQuestionItem& q = resolver.Questions.Add();
-    q.QName = "abc.de";
-    q.QType = 1;
-    q.QClass = 1;
-    resolver.BuildQueryPacket();
-    EXPECT_EQ(resolver.QueryPacketSize, 24);
 }
 
 TEST(DnsQuery, EveryTypeGetsTheQNameOfItsKind)
@@ -383,18 +405,35 @@ TEST(DnsQuery, EveryTypeGetsTheQNameOfItsKind)
 
 TEST(DnsQuery, RefusedQueriesKeepThePreviousPacket)
 {
+    const std::string label64(64, 'l');
+    const std::string label63(63, 'l');
+    // 4 labels of 63 bytes: 256 octets with the root.
+    const std::string name256 = label63 + "." + label63 + "." + label63 + "." + label63;
+    // Under in-addr.arpa (13 octets) a name of 243 octets becomes 256.
+    const std::string reverse256 = label63 + "." + label63 + "." + label63 + "." + std::string(49, 'r');
+    const std::string reverse255 = label63 + "." + label63 + "." + label63 + "." + std::string(48, 'r');
     struct Refusal {
-        std::vector<uint16_t> types;
+        std::vector<Question> questions;
         const char* error;
     };
+    const char* const longLabel = "Query name has a label longer than 63 bytes";
+    const char* const longName = "Query name is longer than 255 bytes";
     const Refusal cases[] = {
         {{}, "Invaild Query Count 1"},
-        {{3}, "MD is an Obsolete Command. Use MX."},
-        {{4}, "MF is an Obsolete Command. USE MX."},
-        {{254}, "MailA is an Obsolete Command. USE MX."},
-        {{1, 254}, "MailA is an Obsolete Command. USE MX."},
+        {{{"x.example", 3}}, "MD is an Obsolete Command. Use MX."},
+        {{{"x.example", 4}}, "MF is an Obsolete Command. USE MX."},
+        {{{"x.example", 254}}, "MailA is an Obsolete Command. USE MX."},
+        {{{"x.example", 1}, {"x.example", 254}}, "MailA is an Obsolete Command. USE MX."},
+        {{{label64 + ".example", 1}}, longLabel},
+        {{{"www." + label64, 15}}, longLabel},
+        {{{"1.2." + label64 + ".4", 12}}, longLabel},
+        {{{"x.example", 1}, {label64, 16}}, longLabel},
+        {{{name256, 1}}, longName},
+        {{{name256 + ".", 2}}, longName},
+        {{{reverse256, 12}}, longName},
     };
     for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.error);
         TIdDNSResolver resolver;
         TQuestionItem& ok = resolver.Questions.Add();
         ok.QName = "ok.example";
@@ -403,19 +442,32 @@ TEST(DnsQuery, RefusedQueriesKeepThePreviousPacket)
         const int previousSize = resolver.QueryPacketSize;
 
         resolver.Questions.Clear();
-        for (uint16_t type : c.types) {
-            TQuestionItem& q = resolver.Questions.Add();
-            q.QName = "x.example";
-            q.QType = type;
+        for (const Question& q : c.questions) {
+            TQuestionItem& item = resolver.Questions.Add();
+            item.QName = q.name;
+            item.QType = q.type;
+            item.QClass = q.cls;
         }
         try {
             resolver.BuildQueryPacket();
-            ADD_FAILURE() << c.error << ": no error";
+            ADD_FAILURE() << "no error";
         } catch (const EIdDnsResolverError& e) {
             EXPECT_STREQ(e.what(), c.error);
         }
-        EXPECT_EQ(resolver.QueryPacketSize, previousSize) << c.error;
-        EXPECT_LT(resolver.Header.Id, 62000) << c.error;
+        EXPECT_EQ(resolver.QueryPacketSize, previousSize);
+        EXPECT_LT(resolver.Header.Id, 62000);
+    }
+    // The longest names that are still sent.
+    for (const Question& q : {Question{label63 + "." + label63 + "." + label63 + "." +
+                                           std::string(61, 'x'), 1},
+                              Question{reverse255, 12}}) {
+        TIdDNSResolver resolver;
+        TQuestionItem& item = resolver.Questions.Add();
+        item.QName = q.name;
+        item.QType = q.type;
+        item.QClass = 1;
+        resolver.BuildQueryPacket();
+        EXPECT_EQ(resolver.QueryPacketSize, 12 + 255 + 4) << q.type;
     }
 }
 
@@ -642,48 +694,107 @@ TEST(DnsDecode, PointerLoopsEndWithAnError)
     for (const LoopCase& c : loopCases()) {
         TIdDNSResolver resolver;
         const Outcome outcome = decode(resolver, c.reply);
-        EXPECT_EQ(outcome.error, "Invalid Packet Size 24") << c.title << "\n" << escaped(c.reply);
+        EXPECT_EQ(outcome.error, "Invalid Packet Size 25") << c.title << "\n" << escaped(c.reply);
     }
 }
 
-// Questions q0..q(n-1); q0 is "a", each later one the label "a" and a pointer to the one before,
-// so question k follows k pointers.
-std::string pointerChain(int questions)
+// ---------------------------------------------------------------- the longest name
+
+std::string letters(int labels)
 {
-    Wire w = H(static_cast<unsigned>(questions), 0);
-    unsigned previous = 0;
-    for (int k = 0; k < questions; ++k) {
-        const unsigned here = w.offset();
-        if (k == 0)
-            w.name("a");
-        else
-            w.raw("\x01" "a").ptr(previous);
-        w.u16(1).u16(1);
-        previous = here;
-    }
+    std::string text = "a";
+    for (int k = 1; k < labels; ++k)
+        text += ".a";
+    return text;
+}
+
+// One question whose name is a pointer to a chain of one-letter labels, each followed by a
+// pointer to the next, the last by a pointer to a zero byte: labels + 1 pointers.
+std::string pointerPerLabel(int labels)
+{
+    Wire w = H(1, 0);
+    const unsigned first = 12 + 2 + 4;
+    w.ptr(first).u16(1).u16(1);
+    for (int k = 0; k < labels; ++k)
+        w.raw("\x01" "a").ptr(first + 4 * static_cast<unsigned>(k + 1));
+    w.u8(0);
     return w;
 }
 
-TEST(DnsDecode, NamesMayFollow127PointersButNotMore)
+// Labels of 63 bytes, then one of `last` bytes: 64 octets per full label.
+std::string longLabels(int full, int last)
 {
+    std::string dotted;
+    for (int k = 0; k < full; ++k)
+        dotted += std::string(63, static_cast<char>('a' + k)) + ".";
+    return dotted + std::string(static_cast<size_t>(last), 'z');
+}
+
+struct LengthCase {
+    const char* title;
+    std::string reply;
+    std::string error;  // empty: decodes
+    size_t nameLength;  // of the last question's or record's name
+};
+
+std::vector<LengthCase> lengthCases()
+{
+    const std::string tooLong = packetSize(25);
+    std::vector<LengthCase> cases = {
+        {"255 octets: 127 labels each reached by a pointer, 128 pointers", pointerPerLabel(127),
+         "", 253},
+        {"256 octets: 128 labels reached by pointers", pointerPerLabel(128), tooLong, 0},
+        {"255 octets written out", H(1, 0).question(longLabels(3, 61), 1), "", 253},
+        {"256 octets written out", H(1, 0).question(longLabels(3, 62), 1), tooLong, 0},
+        {"a label of 200 bytes read after a jump",
+         H(1, 0).ptr(18).u16(1).u16(1).u8(200).raw(std::string(200, 'x')).u8(0), "", 200},
+        {"a label of 254 bytes read after a jump has no room for the root",
+         H(1, 0).ptr(18).u16(1).u16(1).u8(254).raw(std::string(254, 'x')).u8(0), tooLong, 0},
+        // Names decoded before are reused; their length still counts.
+        {"a pointer to the longest name is that name",
+         H(1, 1).question(longLabels(3, 61), 1).ptr(12).rr(1, 1, 0, "\x01\x02\x03\x04"), "",
+         253},
+        {"a label before a pointer to the longest name is too long",
+         H(1, 1).question(longLabels(3, 61), 1).raw("\x01" "b").ptr(12)
+             .rr(1, 1, 0, "\x01\x02\x03\x04"),
+         tooLong, 0},
+        {"a label before a pointer to a name of 253 octets reaches 255",
+         H(1, 1).question(longLabels(3, 59), 1).raw("\x01" "b").ptr(12)
+             .rr(1, 1, 0, "\x01\x02\x03\x04"),
+         "", 253},
+    };
+    // A reply built to amplify: 4 KB of 63-byte labels, and 200 questions pointing into it at
+    // successive labels, each of which would read on to the end of the run.
+    {
+        Wire w = H(200, 0);
+        const unsigned run = 12 + 200 * 6;
+        for (unsigned k = 0; k < 200; ++k)
+            w.ptr(run + 64 * (k % 64)).u16(1).u16(1);
+        for (int k = 0; k < 64; ++k)
+            w.u8(63).raw(std::string(63, 'r'));
+        w.u8(0);
+        cases.push_back({"names re-reading a 4 KB run of labels", w, tooLong, 0});
+    }
+    return cases;
+}
+
+TEST(DnsDecode, NamesUpTo255OctetsDecodeAndLongerOnesAreAnError)
+{
+    for (const LengthCase& c : lengthCases()) {
+        SCOPED_TRACE(c.title);
+        TIdDNSResolver resolver;
+        const Outcome outcome = decode(resolver, c.reply);
+        EXPECT_EQ(outcome.error, c.error);
+        if (!outcome.ok)
+            continue;
+        const std::string& name = resolver.Answers.Count() ? resolver.Answers[0].RRName
+                                                           : resolver.Questions[0].QName;
+        EXPECT_EQ(name.size(), c.nameLength);
+    }
     TIdDNSResolver resolver;
-    const Outcome ok = decode(resolver, pointerChain(TIdDNSResolver::MaxNameJumps + 1));
-    ASSERT_TRUE(ok.ok) << ok.error;
-    std::string expected = "a";
-    for (int k = 0; k < TIdDNSResolver::MaxNameJumps; ++k)
-        expected += ".a";
-    EXPECT_EQ(resolver.Questions[TIdDNSResolver::MaxNameJumps].QName, expected);
-
-    const Outcome tooMany = decode(resolver, pointerChain(TIdDNSResolver::MaxNameJumps + 2));
-    EXPECT_EQ(tooMany.error, "Invalid Packet Size 24");
-
-    // A name that is one pointer to the longest chain needs one pointer more than allowed.
-    std::string reply = pointerChain(TIdDNSResolver::MaxNameJumps + 1);
-    const unsigned last = static_cast<unsigned>(reply.size()) - 8;
-    reply[7] = 1; // ANCOUNT
-    reply += Wire().ptr(last).rr(1, 1, 0, "\x01\x02\x03\x04").str();
-    const Outcome onePointerMore = decode(resolver, reply);
-    EXPECT_EQ(onePointerMore.error, "Invalid Packet Size 24");
+    ASSERT_TRUE(decode(resolver, pointerPerLabel(127)).ok);
+    EXPECT_EQ(resolver.Questions[0].QName, letters(127));
+    EXPECT_EQ(resolver.Questions[0].QType, 1);
 }
 
 // ---------------------------------------------------------------- reply decoding: results
@@ -832,20 +943,21 @@ std::vector<ResultCase> resultCases()
                          EXPECT_EQ(r.ReplyPacketSize, 12 + 15 + 1);
                      }});
     cases.push_back(
-        {"MX with a compressed exchange; long names are cut to 255 in short texts",
+        {"MX with a compressed exchange; the longest name fits a short text whole",
          H(1, 2).question("example.com", 15)
              .ptr(QName).rr(15, 1, 300, Wire().u16(10).raw("\x04" "mail").ptr(QName))
              .ptr(QName).rr(15, 1, 300, Wire().u16(65535).labels(std::string(60, 'a') + "." +
-                 std::string(60, 'b') + "." + std::string(60, 'c') + "." + std::string(60, 'd') +
-                 "." + std::string(60, 'e')).ptr(QName)),
+                 std::string(60, 'b') + "." + std::string(60, 'c') + "." +
+                 std::string(58, 'd')).ptr(QName)),
          [](const TIdDNSResolver& r) {
              ASSERT_EQ(r.Answers.Count(), 2);
              EXPECT_EQ(r.Answers[0].RData.MxPreference, 10);
              EXPECT_EQ(r.Answers[0].RData.MxExchange, "mail.example.com");
              EXPECT_EQ(r.Answers.GetDNSMxExchangeNameEx(0), "   10 mail.example.com");
              EXPECT_EQ(r.Answers[1].RData.MxPreference, 65535);
-             EXPECT_EQ(r.Answers[1].RData.MxExchange.size(), 255u);
+             EXPECT_EQ(r.Answers[1].RData.MxExchange.size(), 253u);
              EXPECT_EQ(r.Answers[1].RData.MxExchange.str().substr(0, 61), std::string(60, 'a') + ".");
+             EXPECT_EQ(r.Answers[1].RData.MxExchange.str().substr(240), "d.example.com");
          }});
     cases.push_back({"MINFO followed by another record",
                      H(0, 2).u8(0).rr(14, 1, 0, Wire().name("r.example").name("e.example"))
@@ -1021,8 +1133,8 @@ TEST(DnsDecode, ReusingNamesDecodedBeforeChangesNothing)
     const std::string multi = multiSectionReply();
     for (size_t length = 0; length <= multi.size(); ++length)
         replies.emplace_back(multi.substr(0, length), 0);
-    replies.emplace_back(pointerChain(TIdDNSResolver::MaxNameJumps + 1), 0);
-    replies.emplace_back(pointerChain(TIdDNSResolver::MaxNameJumps + 2), 0);
+    for (const LengthCase& c : lengthCases())
+        replies.emplace_back(c.reply, 0);
 
     TIdDNSResolver reusing;
     WalkingResolver walking;

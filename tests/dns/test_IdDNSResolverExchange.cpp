@@ -1,12 +1,14 @@
 // Resolve over UDP against a scripted responder on 127.0.0.1: one datagram per lookup, the
 // reply taken only from the server, time-outs, late replies, error precedence and the pump.
 #include "dns/IdDNSResolver.h"
+#include "dns/DnsWire.h"
 #include "dns/ScriptedResponder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -109,21 +111,92 @@ TEST_F(Exchange, TimeOutIsAnEmptyReplyWithoutRetry)
     EXPECT_EQ(silent.received(), 1);
 }
 
-TEST_F(Exchange, DatagramsFromAnotherPortAreIgnored)
+TEST_F(Exchange, DatagramsFromAnotherSenderAreIgnored)
 {
+    // Same Id and question: only the sender tells them apart.
+    const std::function<void(ScriptedResponder&, const ScriptedResponder::Datagram&)> foreign[] = {
+        [](ScriptedResponder& s, const ScriptedResponder::Datagram& d) {
+            s.sendFromOtherPort(d.from, replyTo(d.bytes, {ForeignAddress}));
+        },
+        [](ScriptedResponder& s, const ScriptedResponder::Datagram& d) {
+            s.sendFromOtherAddress(d.from, replyTo(d.bytes, {ForeignAddress}));
+        },
+    };
+    for (const auto& sendForeign : foreign) {
+        ScriptedResponder server([&sendForeign](ScriptedResponder& s,
+                                                const ScriptedResponder::Datagram& d) {
+            sendForeign(s, d);
+            sendForeign(s, d);
+            std::this_thread::sleep_for(30ms);
+            s.sendTo(d.from, replyTo(d.bytes, {ServerAddress}));
+        });
+        TIdDNSResolver resolver;
+        aim(resolver, server);
+        ask(resolver, 1);
+        resolver.Resolve();
+        ASSERT_EQ(resolver.Answers.Count(), 1);
+        EXPECT_EQ(resolver.Answers[0].RData.HostAddress, ServerAddress);
+    }
+}
+
+TEST_F(Exchange, TheServersFirstDatagramIsTheReplyEvenWithAnotherId)
+{
+    // One exchange takes one datagram: a right reply after a wrong one is not looked at, and
+    // does not reach the next exchange either.
     ScriptedResponder server([](ScriptedResponder& s, const ScriptedResponder::Datagram& d) {
-        // Same Id and question: only the sender tells them apart.
-        s.sendFromOtherPort(d.from, replyTo(d.bytes, {ForeignAddress}));
-        s.sendFromOtherPort(d.from, replyTo(d.bytes, {ForeignAddress}));
-        std::this_thread::sleep_for(30ms);
+        std::string wrong = replyTo(d.bytes, {ForeignAddress});
+        wrong[0] = static_cast<char>(wrong[0] ^ 0x01);
+        s.sendTo(d.from, wrong);
         s.sendTo(d.from, replyTo(d.bytes, {ServerAddress}));
     });
     TIdDNSResolver resolver;
     aim(resolver, server);
-    ask(resolver, 1);
-    resolver.Resolve();
-    ASSERT_EQ(resolver.Answers.Count(), 1);
-    EXPECT_EQ(resolver.Answers[0].RData.HostAddress, ServerAddress);
+    for (int exchange = 1; exchange <= 2; ++exchange) {
+        ask(resolver, 1);
+        const std::string error = resolveError(resolver);
+        EXPECT_EQ(error, DNSErrorText(4, resolver.Header.Id)) << exchange;
+        EXPECT_EQ(resolver.Answers.Count(), 0);
+        EXPECT_EQ(server.received(), exchange);
+    }
+}
+
+TEST_F(Exchange, DatagramsOver8192BytesAreCutBeforeDecoding)
+{
+    struct Case {
+        const char* title;
+        std::string tail;  // after the reply's one A record
+        unsigned extraAnswers;
+        std::string error; // empty: decodes
+    };
+    const Case cases[] = {
+        // Bytes after the last section are not read.
+        {"the cut falls after the last section", std::string(9000, '\0'), 0, ""},
+        // A TXT record whose RDATA runs past the cut.
+        {"the cut falls inside a record",
+         Wire().ptr(12).rr(16, 1, 0, std::string(9000, 't')).str(), 1, DNSErrorText(2, 23)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        ScriptedResponder server([&c](ScriptedResponder& s, const ScriptedResponder::Datagram& d) {
+            std::string reply = replyTo(d.bytes, {ServerAddress});
+            reply[7] = static_cast<char>(reply[7] + c.extraAnswers);
+            s.sendTo(d.from, reply + c.tail);
+        });
+        TIdDNSResolver resolver;
+        aim(resolver, server);
+        ask(resolver, 1);
+        const std::string error = resolveError(resolver);
+        EXPECT_EQ(resolver.ReplyPacket.size(), 8192u);
+        if (c.error.empty()) {
+            EXPECT_EQ(error, "(no error)");
+            ASSERT_EQ(resolver.Answers.Count(), 1);
+            EXPECT_EQ(resolver.Answers[0].RData.HostAddress, ServerAddress);
+            EXPECT_LT(resolver.ReplyPacketSize, 100);
+        } else {
+            EXPECT_EQ(error, c.error);
+            EXPECT_EQ(resolver.Answers.Count(), 2);
+        }
+    }
 }
 
 TEST_F(Exchange, OnlyForeignDatagramsIsATimeOut)
@@ -176,11 +249,17 @@ TEST_F(Exchange, ExactlyOneDatagramPerLookupAndNoneForRefusedQueries)
         ASSERT_TRUE(server.waitForReceived(i + 1, 2000));
         EXPECT_EQ(server.received(), i + 1);
     }
-    for (uint16_t refused : {3, 4, 254}) {
-        ask(resolver, refused);
+    const std::string label60(60, 'l');
+    const std::pair<uint16_t, std::string> refusals[] = {
+        {3, "x.example"}, {4, "x.example"}, {254, "x.example"},
+        {1, std::string(64, 'l') + ".example"}, {12, "1.2.3." + std::string(64, 'l')},
+        {1, label60 + "." + label60 + "." + label60 + "." + label60 + "." + label60},
+    };
+    for (const auto& [type, name] : refusals) {
+        ask(resolver, type, name);
         // The previous reply is decoded again and no longer matches the new Id.
         const std::string error = resolveError(resolver);
-        EXPECT_EQ(error, DNSErrorText(4, resolver.Header.Id)) << refused;
+        EXPECT_EQ(error, DNSErrorText(4, resolver.Header.Id)) << type << " " << name;
     }
     resolver.Questions.Clear();
     const std::string error = resolveError(resolver);
@@ -191,6 +270,8 @@ TEST_F(Exchange, ExactlyOneDatagramPerLookupAndNoneForRefusedQueries)
     ASSERT_TRUE(server.waitForReceived(4, 2000));
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(server.received(), 4);
+    for (const ScriptedResponder::Datagram& d : server.datagrams())
+        EXPECT_EQ(d.bytes.find("lll"), std::string::npos);
 }
 
 TEST_F(Exchange, ErrorPrecedence)

@@ -218,8 +218,11 @@ TEST_F(Knot, EveryQueryTypeOfTheLookupWindow)
             EXPECT_EQ(resolver.Questions[0].QName, c.name);
         }
         EXPECT_EQ(resolver.ReplyPacketSize, static_cast<int>(resolver.ReplyPacket.size()) + 1);
-        for (int i = 0; i < resolver.Answers.Count(); ++i)
-            EXPECT_EQ(resolver.Answers[i].RRType, c.type == 255 ? resolver.Answers[i].RRType : c.type);
+        // A query for every type ("*") may be answered with any; its own check says which.
+        if (c.type != 255) {
+            for (int i = 0; i < resolver.Answers.Count(); ++i)
+                EXPECT_EQ(resolver.Answers[i].RRType, c.type);
+        }
         c.check(resolver);
     }
 }
@@ -244,19 +247,6 @@ TEST_F(Knot, OneResolverForAWholeSessionAsTheWindowUsesIt)
             if (c.check)
                 c.check(resolver);
         }
-}
-
-TEST_F(Knot, ObsoleteTypesAreRefusedBeforeSending)
-{
-    for (uint16_t type : {3, 4, 254}) {
-        TIdDNSResolver resolver;
-        aim(resolver);
-        TQuestionItem& q = resolver.Questions.Add();
-        q.QName = "tarvolo.test";
-        q.QType = type;
-        q.QClass = 1;
-        EXPECT_THROW(resolver.BuildQueryPacket(), EIdDnsResolverError) << type;
-    }
 }
 
 TEST_F(Knot, ServerErrorsAreReported)

@@ -92,19 +92,19 @@ TEST(UdpClient, EachExchangeUsesItsOwnSocket)
     }
     const auto seen = server.datagrams();
     ASSERT_EQ(seen.size(), 2u);
-    // The second exchange's socket was opened anew and so bound anew; the first one is closed,
-    // so a datagram to its port is refused by the system rather than queued for later.
+    // The second exchange's socket is bound while the first is still open, so its port differs;
+    // the first one is closed, so a datagram to its port is refused by the system rather than
+    // queued for later.
+    ASSERT_NE(seen[0].fromPort(), seen[1].fromPort());
     int probe = ::socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in first = seen[0].from;
-    if (seen[0].fromPort() != seen[1].fromPort()) {
-        ASSERT_EQ(::connect(probe, reinterpret_cast<sockaddr*>(&first), sizeof first), 0);
-        ::send(probe, "late", 4, 0);
-        char byte;
-        timeval tv{1, 0};
-        ::setsockopt(probe, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        EXPECT_EQ(::recv(probe, &byte, 1, 0), -1);
-        EXPECT_EQ(errno, ECONNREFUSED);
-    }
+    ASSERT_EQ(::connect(probe, reinterpret_cast<sockaddr*>(&first), sizeof first), 0);
+    ::send(probe, "late", 4, 0);
+    char byte;
+    timeval tv{1, 0};
+    ::setsockopt(probe, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    EXPECT_EQ(::recv(probe, &byte, 1, 0), -1);
+    EXPECT_EQ(errno, ECONNREFUSED);
     ::close(probe);
 }
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <ostream>
+#include <string>
+
 namespace {
 
 struct SplitRow {
@@ -38,6 +42,17 @@ const SplitRow kSplitRows[] = {
     {"/", "", "", "", "/", "", ""},
 };
 
+// A failing row names its address.
+void PrintTo(const SplitRow& r, std::ostream* os) { *os << '"' << r.address << '"'; }
+
+// The row's number and its address in the characters a test name may hold.
+std::string SplitRowName(const ::testing::TestParamInfo<SplitRow>& info) {
+  std::string name = std::to_string(info.index) + "_";
+  for (const char* c = info.param.address; *c; ++c)
+    name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+  return name;
+}
+
 class SplitTable : public ::testing::TestWithParam<SplitRow> {};
 
 TEST_P(SplitTable, ObjectPartsAndClassSplitAgree) {
@@ -66,7 +81,7 @@ TEST_P(SplitTable, ObjectPartsAndClassSplitAgree) {
   EXPECT_EQ(b, r.bookmark);
 }
 
-INSTANTIATE_TEST_SUITE_P(Addresses, SplitTable, ::testing::ValuesIn(kSplitRows));
+INSTANTIATE_TEST_SUITE_P(Addresses, SplitTable, ::testing::ValuesIn(kSplitRows), SplitRowName);
 
 TEST(IdURI, EmptyAddressRunsNoSplitButSplittingEmptyTextGivesRootPath) {
   TIdURI uri("");

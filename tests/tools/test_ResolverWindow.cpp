@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -326,6 +328,45 @@ TEST_F(ResolverWindowTest, ConfirmingTheSettingDuringAWaitAppliesFromTheNextQuer
   EXPECT_EQ(f->DnsResolver->Host, "127.0.0.2");
   EXPECT_EQ(f->DnsResolver->ReceiveTimeout, 7000);
   EXPECT_EQ(f->StatusBar->panelText(0), "DNS = 127.0.0.2");
+}
+
+TEST_F(ResolverWindowTest, TheSettingWindowOpenedDuringAWaitLeavesTheTimeOutAlone) {
+  LoopbackResponder silent([](const std::string&) { return std::nullopt; });
+  pointAt(silent, 2);
+  f->CaptBox->setEditText(QStringLiteral("quiet.test"));
+  bool openedModally = false;
+  QTimer::singleShot(150, [&] {
+    QTest::mouseClick(f->BitBtn5, Qt::LeftButton);
+    openedModally = setDNSForm->isVisible() && QApplication::activeModalWidget() == setDNSForm;
+  });
+  // Never hang: a wait held by the window would end only when it closes.
+  QTimer closer;
+  closer.setSingleShot(true);
+  QObject::connect(&closer, &QTimer::timeout, [] { setDNSForm->setModalResult(platform::mrCancel); });
+  closer.start(6000);
+  f->ConnectBtnClick();
+  closer.stop();
+  // The query ended at its time-out while the window was still open.
+  EXPECT_TRUE(openedModally);
+  EXPECT_TRUE(setDNSForm->isVisible());
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_EQ(messages.shown[0].text, Failure);
+  EXPECT_FALSE(f->isBusy());
+  // It is confirmed and closed as ever, and the next showing is modal again.
+  setDNSForm->DNSEdit->setEditText(QStringLiteral("127.0.0.5"));
+  QTest::mouseClick(setDNSForm->OKBtn, Qt::LeftButton);
+  EXPECT_FALSE(setDNSForm->isVisible());
+  EXPECT_FALSE(setDNSForm->isShowingModal());
+  EXPECT_EQ(f->DnsResolver->Host, "127.0.0.5");
+  EXPECT_EQ(setDNSForm->ModalResult(), platform::mrOk);
+  bool modalAgain = false;
+  QTimer::singleShot(50, [&] {
+    modalAgain = setDNSForm->isShowingModal() && QApplication::activeModalWidget() == setDNSForm;
+    setDNSForm->setModalResult(platform::mrCancel);
+  });
+  f->BitBtn5Click();
+  EXPECT_TRUE(modalAgain);
+  EXPECT_FALSE(setDNSForm->isVisible());
 }
 
 TEST_F(ResolverWindowTest, AFailedQueryAndAutoRefresh) {
