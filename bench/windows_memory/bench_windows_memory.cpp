@@ -1,10 +1,12 @@
 // The memory of the whole program with 1, 4 and 16 browser windows showing the same local
 // page, against a bare program that puts as many QWebEngineViews in a QMdiArea.
-// Goal: at most 5 % over the bare program at each count.
+// Goal: at most 3 % over the bare program with 1, 4 and 16 windows, and with no browser
+// window the program at most 5 MB over the bare one (a QMdiArea alone).
 //
 // Memory is the proportional set size (Pss of /proc/<pid>/smaps_rollup) summed over the
 // process tree: the program and every web engine process below it. Each figure comes from
-// a fresh child process of this one, started in "tarvolini" or "bare" mode: the child opens
+// a fresh child process, this program started in "tarvolini" mode or the bare program
+// (bare_views, which links nothing of ours): the child opens
 // its windows, loads the page in each and reports when every page has loaded; this process
 // then waits until the tree's memory has settled, takes the figure and lets the child end.
 // The two modes alternate, so a drift of the machine touches both alike.
@@ -14,7 +16,7 @@
 // figures of one count are taken again while one runs, and the output says when that did
 // not help. The split without file pages is free of that effect.
 //
-// Options: --runs N (figures per cell, the median is shown; default 3), --counts 1,4,16,
+// Options: --runs N (figures per cell, the median is shown; default 3), --counts 0,1,4,16,
 // --retries N (default 3), --explain (also the bare program with things of the control
 // added, see BareExtras), --verbose (every figure and the children's error output).
 #include "app/Startup.h"
@@ -25,23 +27,17 @@
 #include "platform/WebBrowser.h"
 #include "shell/CHILDWIN.h"
 #include "shell/MAIN.h"
+#include "ChildSide.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QProcess>
 #include <QSet>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QVBoxLayout>
 #include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineView>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,6 +47,7 @@
 #include <unistd.h>
 
 using namespace platform;
+using namespace childside;
 
 namespace {
 
@@ -208,45 +205,6 @@ TreeSample sampleTree(int root) {
 
 // ---- the child: one program with its windows ----
 
-void processFor(int ms) {
-  QElapsedTimer t;
-  t.start();
-  while (t.elapsed() < ms)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void say(const char* line) {
-  std::fputs(line, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-// Waits until every page has loaded, reports it, and then until the parent says "quit".
-int reportAndWait(const QSet<QWebEnginePage*>& loaded, const int& failed, int count) {
-  QElapsedTimer t;
-  t.start();
-  while (loaded.size() < count && t.elapsed() < 120000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  if (loaded.size() < count) {
-    std::printf("TIMEOUT %d of %d pages loaded\n", int(loaded.size()), count);
-    std::fflush(stdout);
-    return 1;
-  }
-  std::printf("LOADED %d %d\n", count, failed);
-  std::fflush(stdout);
-  bool quit = false;
-  QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-  QObject::connect(&input, &QSocketNotifier::activated, [&] {
-    char buf[64];
-    const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0 || std::memchr(buf, 'q', size_t(n)))
-      quit = true;
-  });
-  while (!quit)
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 200);
-  return 0;
-}
-
 int runTarvolini(int count, const QString& page) {
   QTemporaryDir store;
   RegistryStore::setFilePath(store.filePath(QStringLiteral("registry.db")));
@@ -285,62 +243,6 @@ int runTarvolini(int count, const QString& page) {
   return rc;
 }
 
-// The bare program; with --explain also with one of the things the program's control adds:
-// its own off-the-record profile shared by the views; a script in a world of its own once
-// the page has loaded (the control's last sample); and besides, a script in that world when
-// a load starts (the control's mark, which runs in the document being left).
-struct BareExtras {
-  bool ownProfile = false;
-  bool endScript = false;
-  bool startScript = false;
-};
-
-const char* const kBareSample =
-    "(function(){var n=performance.getEntriesByType('navigation')[0];"
-    "var r=performance.getEntriesByType('resource');"
-    "return {state:document.readyState,type:document.contentType,"
-    "size:n?n.decodedBodySize:document.documentElement.outerHTML.length,count:r.length};})()";
-
-int runBare(int count, const QString& page, BareExtras extras) {
-  QWebEngineProfile* profile = extras.ownProfile ? new QWebEngineProfile(qApp) : nullptr;
-  QWidget frame;
-  frame.resize(675, 456);
-  auto* layout = new QVBoxLayout(&frame);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* area = new QMdiArea(&frame);
-  layout->addWidget(area);
-  frame.show();
-  processFor(300);
-
-  QSet<QWebEnginePage*> loaded;
-  int failed = 0;
-  for (int i = 0; i < count; ++i) {
-    auto* view = new QWebEngineView;
-    if (profile)
-      view->setPage(new QWebEnginePage(profile, view));
-    QMdiSubWindow* sub = area->addSubWindow(view);
-    sub->setAttribute(Qt::WA_DeleteOnClose, true);
-    sub->resize(437, 260);
-    const QSize room = area->viewport()->size();
-    sub->move(std::max(0, (room.width() - sub->width()) / 2), std::max(0, (room.height() - sub->height()) / 2));
-    sub->show();
-    QWebEnginePage* p = view->page();
-    if (extras.startScript)
-      QObject::connect(p, &QWebEnginePage::loadStarted, p, [p] {
-        p->runJavaScript(QStringLiteral("window.__mark = true;"), QWebEngineScript::ApplicationWorld);
-      });
-    QObject::connect(p, &QWebEnginePage::loadFinished, p, [&loaded, &failed, p, extras](bool ok) {
-      if (!ok)
-        ++failed;
-      if (extras.endScript)
-        p->runJavaScript(QString::fromLatin1(kBareSample), QWebEngineScript::ApplicationWorld);
-      loaded.insert(p);
-    });
-    view->load(QUrl::fromLocalFile(page));
-  }
-  return reportAndWait(loaded, failed, count);
-}
-
 int runChild(int argc, char** argv) {
   // --child MODE COUNT PAGE
   if (argc < 5)
@@ -358,14 +260,6 @@ int runChild(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Kembrak"));
   if (mode == QLatin1String("tarvolini"))
     return runTarvolini(count, page);
-  if (mode == QLatin1String("bare"))
-    return runBare(count, page, {});
-  if (mode == QLatin1String("bare+profile"))
-    return runBare(count, page, {true, false, false});
-  if (mode == QLatin1String("bare+world"))
-    return runBare(count, page, {false, true, false});
-  if (mode == QLatin1String("bare+mark"))
-    return runBare(count, page, {false, true, true});
   return 2;
 }
 
@@ -406,8 +300,14 @@ Figure measure(const QString& mode, int count, const QString& page, bool verbose
   Figure fig;
   const bool busyBefore = foreignEngineUsers({}) > 0;
   QProcess child;
-  child.setProgram(QCoreApplication::applicationFilePath());
-  child.setArguments({QStringLiteral("--child"), mode, QString::number(count), page});
+  // The bare program is a program of its own, which links nothing of ours.
+  if (mode.startsWith(QLatin1String("bare"))) {
+    child.setProgram(QCoreApplication::applicationDirPath() + QStringLiteral("/bare_views"));
+    child.setArguments({mode, QString::number(count), page});
+  } else {
+    child.setProgram(QCoreApplication::applicationFilePath());
+    child.setArguments({QStringLiteral("--child"), mode, QString::number(count), page});
+  }
   child.setProcessChannelMode(verbose ? QProcess::ForwardedErrorChannel : QProcess::SeparateChannels);
   if (!verbose)
     child.setStandardErrorFile(QProcess::nullDevice());
@@ -494,7 +394,7 @@ QString breakdown(const TreeSample& s) {
 int runParent(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   int runs = 3;
-  QList<int> counts{1, 4, 16};
+  QList<int> counts{0, 1, 4, 16};
   bool verbose = false;
   bool explain = false;
   int retries = 3;
@@ -504,7 +404,7 @@ int runParent(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--counts") && i + 1 < argc) {
       counts.clear();
       for (const QByteArray& c : QByteArray(argv[++i]).split(','))
-        if (c.toInt() > 0)
+        if (c.trimmed() == "0" || c.toInt() > 0)
           counts << c.toInt();
     } else if (!std::strcmp(argv[i], "--verbose")) {
       verbose = true;
@@ -513,7 +413,7 @@ int runParent(int argc, char** argv) {
     } else if (!std::strcmp(argv[i], "--retries") && i + 1 < argc) {
       retries = std::max(0, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: %s [--runs N] [--counts 1,4,16] [--verbose] [--explain] [--retries N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--runs N] [--counts 0,1,4,16] [--verbose] [--explain] [--retries N]\n", argv[0]);
       return 2;
     }
   }
@@ -576,8 +476,11 @@ int runParent(int argc, char** argv) {
   auto percentOver = [](qint64 base, qint64 with) { return 100.0 * double(with - base) / double(base); };
   const QString bareMode = QStringLiteral("bare"), ourMode = QStringLiteral("tarvolini");
 
+  // With no browser window the tree is the program alone: its goal is in MB, the others in %.
+  constexpr double kGoalPercent = 3.0;
+  constexpr double kGoalNoWindowMb = 5.0;
   std::printf("Memory: PSS of the whole process tree in MB, median of %d runs\n", runs);
-  std::printf("  windows      bare  Tarvolini   overhead  goal <= 5 %%\n");
+  std::printf("  windows      bare  Tarvolini   overhead   goal\n");
   bool met = true;
   for (int count : counts) {
     const qint64 bare = pick(count, bareMode, total);
@@ -588,9 +491,15 @@ int runParent(int argc, char** argv) {
       continue;
     }
     const double overhead = percentOver(bare, ours);
-    met = met && overhead <= 5.0;
-    std::printf("  %7d  %8.1f  %9.1f  %+7.2f %%  %s\n", count, mb(bare), mb(ours), overhead,
-                overhead <= 5.0 ? "met" : "MISSED");
+    const double overMb = mb(ours - bare);
+    const bool cellMet = count == 0 ? overMb <= kGoalNoWindowMb : overhead <= kGoalPercent;
+    met = met && cellMet;
+    if (count == 0)
+      std::printf("  %7d  %8.1f  %9.1f  %+6.1f MB   <= +%.0f MB  %s\n", count, mb(bare), mb(ours), overMb,
+                  kGoalNoWindowMb, cellMet ? "met" : "MISSED");
+    else
+      std::printf("  %7d  %8.1f  %9.1f  %+7.2f %%   <= %.0f %%     %s\n", count, mb(bare), mb(ours), overhead,
+                  kGoalPercent, cellMet ? "met" : "MISSED");
   }
   std::printf("  split:   program process (bare / Tarvolini), engine processes (bare / Tarvolini),\n"
               "           without file pages (bare / Tarvolini / overhead)\n");

@@ -1,17 +1,12 @@
 // Synchronous wave playback through Qt Multimedia's default audio output.
 #include "platform/MediaPlayer.h"
+#include "platform/sound/WaveOutput.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QTimer>
+#include <QLibrary>
 #include <QtEndian>
 
 namespace platform {
@@ -20,9 +15,6 @@ namespace {
 
 TMediaPlayer::Backend g_backend = nullptr;
 
-// How long past the sound's own length playback may take before it is given up.
-constexpr int kMarginMs = 2000;
-
 [[noreturn]] void fail(const QString& text) { throw EMCIDeviceError(text.toStdString()); }
 
 QString shown(const QString& file) { return QDir::toNativeSeparators(file); }
@@ -30,74 +22,45 @@ QString shown(const QString& file) { return QDir::toNativeSeparators(file); }
 quint16 le16(const char* p) { return qFromLittleEndian<quint16>(p); }
 quint32 le32(const char* p) { return qFromLittleEndian<quint32>(p); }
 
-// 24-bit samples widened to 32 bits, which every audio output takes.
-QByteArray widen24(const QByteArray& in) {
-  const qsizetype frames = in.size() / 3;
-  QByteArray out(frames * 4, Qt::Uninitialized);
-  const char* s = in.constData();
-  char* d = out.data();
-  for (qsizetype i = 0; i < frames; ++i) {
-    d[4 * i] = 0;
-    d[4 * i + 1] = s[3 * i];
-    d[4 * i + 2] = s[3 * i + 1];
-    d[4 * i + 3] = s[3 * i + 2];
+// The audio stack (Qt Multimedia, the sound server's client, codecs) is mapped only when a
+// sound is played: it lives in a module of its own, beside the program or where it was built.
+TarvoloPlayWave playbackModule(QString& why) {
+  static TarvoloPlayWave entry = nullptr;
+  static QString failure;
+  static bool tried = false;
+  if (!tried) {
+    tried = true;
+    QStringList places;
+    if (QCoreApplication::instance())
+      places << QCoreApplication::applicationDirPath() + QStringLiteral("/" TARVOLO_SOUND_MODULE_NAME);
+    places << QStringLiteral(TARVOLO_SOUND_MODULE_PATH);
+    for (const QString& place : std::as_const(places)) {
+      if (!QFileInfo::exists(place))
+        continue;
+      QLibrary module(place);
+      entry = reinterpret_cast<TarvoloPlayWave>(module.resolve("tarvolo_play_wave"));
+      if (entry)
+        break;
+      failure = module.errorString();
+    }
+    if (!entry && failure.isEmpty())
+      failure = QStringLiteral("the playback module %1 was not found").arg(QStringLiteral(TARVOLO_SOUND_MODULE_NAME));
   }
-  return out;
+  why = failure;
+  return entry;
 }
 
 void playOnDefaultOutput(const QString& file, double seconds) {
   const TMediaPlayer::WaveInfo w = TMediaPlayer::readWaveHeader(file);
   if (!QCoreApplication::instance())
     fail(QStringLiteral("Cannot play \"%1\": the sound device is not available.").arg(shown(file)));
-  const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-  if (device.isNull())
-    fail(QStringLiteral("Cannot play \"%1\": there is no sound output device.").arg(shown(file)));
-
-  QFile f(file);
-  if (!f.open(QIODevice::ReadOnly) || !f.seek(w.dataOffset))
-    fail(QStringLiteral("Cannot play \"%1\": the file cannot be read.").arg(shown(file)));
-  QByteArray pcm = f.read(w.dataSize);
-  f.close();
-
-  QAudioFormat format;
-  format.setSampleRate(w.sampleRate);
-  format.setChannelCount(w.channels);
-  if (w.formatTag == 3)
-    format.setSampleFormat(QAudioFormat::Float);
-  else if (w.bitsPerSample == 8)
-    format.setSampleFormat(QAudioFormat::UInt8);
-  else if (w.bitsPerSample == 16)
-    format.setSampleFormat(QAudioFormat::Int16);
-  else
-    format.setSampleFormat(QAudioFormat::Int32);
-  if (w.formatTag != 3 && w.bitsPerSample == 24)
-    pcm = widen24(pcm);
-  if (!device.isFormatSupported(format))
-    fail(QStringLiteral("Cannot play \"%1\": the sound device does not take its format.").arg(shown(file)));
-
-  QBuffer buffer(&pcm);
-  buffer.open(QIODevice::ReadOnly);
-  QAudioSink sink(device, format);
-  QEventLoop loop;
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-  QObject::connect(&sink, &QAudioSink::stateChanged, &loop, [&](QAudio::State s) {
-    if (s == QAudio::IdleState || s == QAudio::StoppedState)
-      loop.quit();
-  });
-  sink.start(&buffer);
-  if (sink.error() == QAudio::OpenError || sink.error() == QAudio::FatalError)
-    fail(QStringLiteral("Cannot play \"%1\": the sound device cannot be opened.").arg(shown(file)));
-  if (sink.state() == QAudio::ActiveState) {
-    deadline.start(int(seconds * 1000) + kMarginMs);
-    // Window input waits until the sound has ended, as a blocking play made it wait.
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-  }
-  const QAudio::Error err = sink.error();
-  sink.stop();
-  if (err == QAudio::OpenError || err == QAudio::IOError || err == QAudio::FatalError)
-    fail(QStringLiteral("Cannot play \"%1\": the sound device failed.").arg(shown(file)));
+  QString why;
+  const TarvoloPlayWave play = playbackModule(why);
+  if (!play)
+    fail(QStringLiteral("Cannot play \"%1\": the sound device is not available (%2).").arg(shown(file), why));
+  QString error;
+  if (!play(file, w, seconds, error))
+    fail(error);
 }
 
 } // namespace

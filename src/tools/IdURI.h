@@ -12,10 +12,10 @@ public:
   using LeadBytes = std::array<bool, 256>;
 
   // Sets the address when it is not empty; an empty one leaves every field empty.
-  explicit TIdURI(const std::string& address = {});
+  explicit TIdURI(std::string address = {});
 
   // Stores the address with its backslashes turned into slashes and splits it.
-  void SetAddress(const std::string& address);
+  void SetAddress(std::string address);
 
   // Turns every "\" into "/" in place, leaving the second byte of a double-byte character
   // alone. The first form uses the system's code page.

@@ -1,9 +1,12 @@
 // Program start: the creation order, the splash and its timing, the hidden start, the end
 // of the run, and the single-instance rule with the real program.
 #include "support/AppFixture.h"
+#include "platform/MediaPlayer.h"
 #include "platform/Registry.h"
+#include "shell/MAIN.h"
 #include "support/BoxReader.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
@@ -24,6 +27,51 @@ TEST_F(Startup, FormsAreCreatedInTheirOrderWithTheMainFormFirst) {
   EXPECT_EQ(Application().MainForm(), MainForm);
   for (const auto& f : Application().forms())
     EXPECT_FALSE(f->isVisible()) << f->objectName().toStdString();
+}
+
+bool mapped(const char* library) {
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
+}
+
+// A run that plays no sound leaves the audio stack out; the first sound brings it in.
+TEST_F(Startup, TheAudioStackIsLoadedOnlyWhenASoundIsPlayed) {
+  createForms();
+  MainForm->NewBrowserWindow();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(mapped("libQt6Multimedia"));
+  EXPECT_FALSE(mapped("libpulse"));
+
+  // 0.05 s of 8-bit mono silence at 8000 Hz.
+  QByteArray wav("RIFF");
+  auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) wav.append(char((v >> (8 * i)) & 0xFF)); };
+  auto u16 = [&](quint16 v) { wav.append(char(v & 0xFF)).append(char(v >> 8)); };
+  u32(36 + 400);
+  wav.append("WAVEfmt ");
+  u32(16);
+  u16(1), u16(1), u32(8000), u32(8000), u16(1), u16(8);
+  wav.append("data");
+  u32(400);
+  wav.append(QByteArray(400, char(0x80)));
+  QTemporaryDir dir;
+  QFile file(dir.filePath(QStringLiteral("go.wav")));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(wav);
+  file.close();
+
+  TMediaPlayer::setBackend(nullptr);
+  std::string error;
+  try {
+    MainForm->playSound(file.fileName());
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  // Played, or refused by the device (a machine without sound): never a missing module.
+  if (!error.empty()) {
+    EXPECT_NE(error.find("Cannot play"), std::string::npos) << error;
+    EXPECT_EQ(error.find("module"), std::string::npos) << error;
+  }
+  EXPECT_TRUE(mapped("libQt6Multimedia"));
 }
 
 // Samples the windows' visibility on a timer, which also runs inside the splash's modal loop.
