@@ -46,7 +46,9 @@ ReportWrite writeReportFile(const QString& path, const QByteArray& bytes) {
     return device.write(bytes) == bytes.size() && device.flush() ? ReportWrite::Written : ReportWrite::NotWritten;
   }
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly))
+  // Unbuffered, so a disk that fills up shows as a short write here: a buffered save file
+  // can lose the tail in its final flush and still report success.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     return ReportWrite::NotCreated;
   if (file.write(bytes) != bytes.size() || !file.commit())
     return ReportWrite::NotWritten;
