@@ -478,7 +478,8 @@ void TSettingsForm::BitBtn7Click() {
     return;
   const QString name = row->text(0);
   const QString url = row->text(2);
-  const TDateTime when = row->data(1, kDateTimeRole).toDouble();
+  // A stored date out of every calendar is refused before anything is written.
+  const TDateTime when = checkedDateTime(row->data(1, kDateTimeRole).toDouble());
   TRegistry reg;
   if (reg.OpenKeyLiteral(keys::Favourites, name, false) &&
       !AskYesNo(QStringLiteral("Overwrite ?"), QStringLiteral("This site ") + quoted(name) +
