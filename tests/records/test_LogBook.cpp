@@ -187,12 +187,22 @@ TEST_F(LogBookTest, AReportThatCannotBeCreatedShowsTheErrorAndNoConfirmation) {
   storeDay("05 13 2026", at(2026, 5, 13, 9, 0, 0), at(2026, 5, 13, 17, 30, 0));
   SettingsForm->TabSheet2Show();
   SettingsForm->ConfirmationCheckBox->setChecked(false);
-  ASSERT_TRUE(QDir().mkpath(reportDir() + "05 14 2026.txt")); // a folder in the file's place
-  SettingsForm->BitBtn9->click();
-  ASSERT_EQ(messages.errors().size(), 1u);
-  EXPECT_TRUE(messages.errors()[0].startsWith("Cannot create file ")) << messages.errors()[0].toStdString();
-  EXPECT_TRUE(informations().empty());
-  EXPECT_EQ(ShortDateFormat(), "mm dd yyyy");
+  for (bool fileForFolder : {false, true}) {
+    messages.shown.clear();
+    QDir(reportDir()).removeRecursively();
+    if (fileForFolder) { // a file where the folder would be made: no silent move elsewhere
+      QFile blocker(programDir.path() + "/Log book reports");
+      ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    } else {
+      ASSERT_TRUE(QDir().mkpath(reportDir() + "05 14 2026.txt")); // a folder in the file's place
+    }
+    SettingsForm->BitBtn9->click();
+    ASSERT_EQ(messages.errors().size(), 1u) << fileForFolder;
+    EXPECT_EQ(messages.errors()[0], ErrorBoxText("Cannot create file " + reportDir() + "05 14 2026.txt"));
+    EXPECT_TRUE(informations().empty());
+    EXPECT_EQ(ShortDateFormat(), "mm dd yyyy");
+    QFile::remove(programDir.path() + "/Log book reports");
+  }
 }
 
 TEST_F(LogBookTest, AReportThatCannotBeWrittenWholeShowsTheErrorAndKeepsTheEarlierFile) {
