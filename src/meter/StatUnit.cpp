@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 #include "platform/Messages.h"
 #include "platform/Registry.h"
+#include "platform/Shell.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -57,6 +58,32 @@ bool storedPlanExists() {
   return reg.OpenKey(keys::Meter, false) && reg.ValueExists(kDuration);
 }
 
+// A plan box: a whole number from 0 to its maximum. A key or a paste that would make the
+// text no such number is refused, and the refusal shows at once (a beep and a hint at the
+// box): nothing typed changes meaning unseen, so "150" in a box up to 100 never reads 15.
+class PlanBox : public QSpinBox {
+public:
+  using QSpinBox::QSpinBox;
+
+protected:
+  QValidator::State validate(QString& input, int& pos) const override {
+    const QValidator::State state = QSpinBox::validate(input, pos);
+    if (state == QValidator::Invalid) {
+      auto* self = const_cast<PlanBox*>(this);
+      QMetaObject::invokeMethod(self, [self] { guarded([self] { self->showRefusal(); }); }, Qt::QueuedConnection);
+    }
+    return state;
+  }
+
+private:
+  void showRefusal() {
+    Beep();
+    QToolTip::showText(mapToGlobal(QPoint(0, height())),
+                       QStringLiteral("Type a whole number from %1 to %2").arg(minimum()).arg(maximum()), this, {},
+                       hintPause().pause);
+  }
+};
+
 } // namespace
 
 int hintHidePause() { return hintPause().pause; }
@@ -83,14 +110,16 @@ QString durationText(std::uint32_t seconds) {
   return QStringLiteral("%1:%2:%3 (h:m:s)").arg(t.Hours).arg(t.Minutes).arg(t.Seconds);
 }
 
-QString shareText(double percent) {
-  // Halves round away from zero; a whole number shows no decimal.
-  const double tenths = std::round(percent * 10.0);
-  const double whole = std::trunc(tenths / 10.0);
-  const int decimal = int(std::fabs(tenths - whole * 10.0));
-  QString text = (tenths < 0 ? QStringLiteral("-") : QString()) + QString::number(std::fabs(whole), 'f', 0);
-  if (decimal != 0)
-    text += QLocale().decimalPoint() + QString::number(decimal);
+QString shareText(qint64 value, qint64 whole) {
+  // The share in tenths of a percent, value x 1000 / whole, rounded half away from zero on
+  // the exact integers: a double would put ties such as 28.75 a hair below and round down.
+  const bool negative = (value < 0) != (whole < 0) && value != 0;
+  const qint64 num = (value < 0 ? -value : value) * 1000;
+  const qint64 den = whole < 0 ? -whole : whole;
+  const qint64 tenths = (2 * num + den) / (2 * den);
+  QString text = (negative && tenths != 0 ? QStringLiteral("-") : QString()) + QString::number(tenths / 10);
+  if (tenths % 10 != 0)
+    text += QLocale().decimalPoint() + QString::number(tenths % 10);
   return text;
 }
 
@@ -111,11 +140,11 @@ bool computeForfaitTick() {
 QString forfaitHint() {
   if (ForfaitDuration == 0)
     return QStringLiteral("No fixed price was defined, so no statistics available !");
-  const double d = ForfaitDuration;
+  const qint64 d = ForfaitDuration;
   const QString br = QStringLiteral("\n\r");
-  return QStringLiteral("Remaining time is ") + shareText(ForfaitRemaining / d * 100) + QStringLiteral("% ") + br +
-         QStringLiteral("Today you have consumed ") + shareText(ForfaitToday / d * 100) + QStringLiteral("% ") + br +
-         QStringLiteral("Total time consumed is ") + shareText(ForfaitElapsed / d * 100) + QStringLiteral("% ");
+  return QStringLiteral("Remaining time is ") + shareText(ForfaitRemaining, d) + QStringLiteral("% ") + br +
+         QStringLiteral("Today you have consumed ") + shareText(ForfaitToday, d) + QStringLiteral("% ") + br +
+         QStringLiteral("Total time consumed is ") + shareText(ForfaitElapsed, d) + QStringLiteral("% ");
 }
 
 TStatForm::TStatForm()
@@ -171,7 +200,7 @@ TStatForm::TStatForm()
   TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
   auto* planL = new QFormLayout(TabSheet2);
   const auto spin = [this](const char* name, int max) {
-    auto* s = new QSpinBox(TabSheet2);
+    auto* s = new PlanBox(TabSheet2);
     s->setObjectName(QString::fromLatin1(name));
     s->setRange(0, max);
     s->setValue(0);

@@ -19,9 +19,9 @@ struct THourMinSec {
 THourMinSec SecondsToHMS(std::uint32_t seconds);
 // "1:2:5 (h:m:s)": no leading zeros, hours unbounded.
 QString durationText(std::uint32_t seconds);
-// A share in percent with the pattern "##0.#" (rounded, at most one decimal, the locale's
-// decimal separator).
-QString shareText(double percent);
+// The share value / whole in percent with the pattern "##0.#" (at most one decimal, a half
+// rounding away from zero, the locale's decimal separator); `whole` is not 0.
+QString shareText(qint64 value, qint64 whole);
 
 // The plan, in seconds; 0 at start-up.
 extern int ForfaitDuration;

@@ -48,8 +48,8 @@ struct Decoded {
 
 Decoded decode(TDateTime value) {
   Decoded r;
-  if (!std::isfinite(value))
-    value = 0;
+  if (!isValidDateTime(value))
+    value = 0; // callers check first; this only keeps the arithmetic defined
   const qint64 total = std::llround(value * double(kMSecsPerDay));
   r.days = total / kMSecsPerDay;
   r.msOfDay = (total < 0 ? -total : total) % kMSecsPerDay;
@@ -211,6 +211,22 @@ int readNumber(const QString& text, qsizetype& pos, int maxDigits, int* digits) 
 
 } // namespace
 
+bool isValidDateTime(TDateTime value) {
+  // From 1 January 0001 to the end of 31 December 9999, to the millisecond that decoding
+  // rounds to; NaN fails the first test.
+  if (!(value > -693595.0 && value < 2958467.0))
+    return false;
+  const qint64 total = std::llround(value * double(kMSecsPerDay));
+  return total > -693594 * kMSecsPerDay && total < 2958466 * kMSecsPerDay;
+}
+
+TDateTime checkedDateTime(TDateTime value) {
+  if (!isValidDateTime(value))
+    throw std::runtime_error(
+        QStringLiteral("'%1' is not a valid date and time").arg(QString::number(value, 'g', 15)).toStdString());
+  return value;
+}
+
 void setClock(std::function<QDateTime()> clock) { clockFn() = std::move(clock); }
 
 QDateTime currentDateTime() {
@@ -225,14 +241,16 @@ TDateTime fromQDateTime(const QDateTime& dt) {
 }
 
 QDateTime toQDateTime(TDateTime value) {
+  if (!isValidDateTime(value))
+    return {};
   const Decoded v = decode(value);
   return QDateTime(v.date, v.time);
 }
 
-TDateTime datePart(TDateTime value) { return double(decode(value).days); }
+TDateTime datePart(TDateTime value) { return isValidDateTime(value) ? double(decode(value).days) : value; }
 
 TDateTime timePart(TDateTime value) {
-  return double(decode(value).msOfDay) / double(kMSecsPerDay);
+  return isValidDateTime(value) ? double(decode(value).msOfDay) / double(kMSecsPerDay) : value;
 }
 
 TDateTime Now() { return fromQDateTime(currentDateTime()); }
@@ -295,6 +313,8 @@ QString LongTimeFormatFor(const QLocale& locale) {
 QString LongTimeFormat() { return LongTimeFormatFor(QLocale::system()); }
 
 QString FormatDateTime(const QString& pattern, TDateTime value) {
+  if (!isValidDateTime(value))
+    return {};
   QString out;
   format(out, pattern, decode(value), 0);
   return out;
@@ -303,12 +323,14 @@ QString FormatDateTime(const QString& pattern, TDateTime value) {
 QString DateToStr(TDateTime value) { return FormatDateTime(ShortDateFormat(), value); }
 
 QString TimeToStr(TDateTime value) {
+  if (!isValidDateTime(value))
+    return {};
   return QLocale::system().toString(decode(value).time, LongTimeFormat());
 }
 
 QString DateTimeToStr(TDateTime value) {
   QString text = DateToStr(value);
-  if (decode(value).msOfDay != 0)
+  if (isValidDateTime(value) && decode(value).msOfDay != 0)
     text += QLatin1Char(' ') + TimeToStr(value);
   return text;
 }

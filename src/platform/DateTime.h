@@ -10,6 +10,14 @@ namespace platform {
 
 using TDateTime = double;
 
+// A value names a moment from 1 January 0001 to 31 December 9999, as the classic date type
+// does. Outside that range (a stored 1e300, an infinity, NaN) no date can be formed: the
+// texts below are empty, toQDateTime is invalid and datePart/timePart keep the value.
+bool isValidDateTime(TDateTime value);
+// The value when it is valid; otherwise throws std::runtime_error
+// ("'%s' is not a valid date and time"), so no such value is copied on as if it were one.
+TDateTime checkedDateTime(TDateTime value);
+
 // The clock; tests replace it.
 void setClock(std::function<QDateTime()> clock); // empty function restores the system clock
 QDateTime currentDateTime();

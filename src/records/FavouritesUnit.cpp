@@ -10,7 +10,6 @@
 #include "shell/MAIN.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -110,7 +109,7 @@ QStringList ExportLines(const std::vector<QStringList>& rows) {
   QStringList lines;
   for (const QStringList& row : rows)
     for (int c : {ColUrl, ColLast, ColVisits, ColRating})
-      lines << row.value(c);
+      lines << reportLine(row.value(c));
   return lines;
 }
 
@@ -480,14 +479,14 @@ void TFavouritesForm::BitBtn3Click() {
   }
   if (chosen.isEmpty())
     return;
-  QFile file(chosen);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+  switch (writeReportFile(chosen, ExportBytes(lines))) {
+  case ReportWrite::NotCreated:
     throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(chosen).toStdString());
-  const QByteArray bytes = ExportBytes(lines);
-  // A short write is an error too, so no confirmation follows a truncated file.
-  if (file.write(bytes) != bytes.size() || !file.flush())
+  case ReportWrite::NotWritten: // a short write too: no confirmation, the earlier file stays
     throw std::runtime_error("Stream write error");
-  file.close();
+  case ReportWrite::Written:
+    break;
+  }
   ShowMessage(QStringLiteral("OK, your Favorites have been saved into a file called: ") +
               QFileInfo(chosen).absoluteFilePath());
 }

@@ -34,7 +34,8 @@ int CompareRows(int column, const QStringList& a, const QStringList& b);
 // sort: it finishes and keeps every row once even when the comparison is not transitive.
 // Equal rows keep their order. An exception from `compare` leaves the sort unfinished.
 std::vector<int> SortOrder(int count, const std::function<int(int, int)>& compare);
-// The export's lines: URL, last visit, visits and rating of each row in turn.
+// The export's lines: URL, last visit, visits and rating of each row in turn, each kept on
+// its line (reportLine).
 QStringList ExportLines(const std::vector<QStringList>& rows);
 // The file content: every line ends in CR LF.
 QByteArray ExportBytes(const QStringList& lines);

@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -82,7 +81,8 @@ QString logBookReportText(const std::vector<LogBookReportRow>& rows, const QStri
   const QString eol = QStringLiteral("\r\n");
   QString text = QStringLiteral("The connexion report :") + eol + eol;
   for (const LogBookReportRow& r : rows)
-    text += r.connection + QStringLiteral("    Start: ") + r.start + QStringLiteral("    End: ") + r.end + eol;
+    text += reportLine(r.connection) + QStringLiteral("    Start: ") + reportLine(r.start) + QStringLiteral("    End: ") +
+            reportLine(r.end) + eol;
   text += eol;
   text += QStringLiteral("This report was generated on ") + generated + QStringLiteral("  Using Tarvolo 1.0") + eol;
   return text;
@@ -478,7 +478,8 @@ void TSettingsForm::BitBtn7Click() {
     return;
   const QString name = row->text(0);
   const QString url = row->text(2);
-  const TDateTime when = row->data(1, kDateTimeRole).toDouble();
+  // A stored date out of every calendar is refused before anything is written.
+  const TDateTime when = checkedDateTime(row->data(1, kDateTimeRole).toDouble());
   TRegistry reg;
   if (reg.OpenKeyLiteral(keys::Favourites, name, false) &&
       !AskYesNo(QStringLiteral("Overwrite ?"), QStringLiteral("This site ") + quoted(name) +
@@ -557,13 +558,14 @@ void TSettingsForm::BitBtn9Click() {
   TempRichEdit->setPlainText(logBookReportText(rows, DateTimeToStr(Now())).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   QString text = TempRichEdit->toPlainText();
   text.replace(u'\n', QStringLiteral("\r\n"));
-  QFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+  switch (writeReportFile(fileName, text.toUtf8())) {
+  case ReportWrite::NotCreated:
     throw std::runtime_error(QStringLiteral("Cannot create file %1").arg(QDir::toNativeSeparators(fileName)).toStdString());
-  const QByteArray bytes = text.toUtf8();
-  if (file.write(bytes) != bytes.size() || !file.flush())
+  case ReportWrite::NotWritten:
     throw std::runtime_error(QStringLiteral("Cannot write file %1").arg(QDir::toNativeSeparators(fileName)).toStdString());
-  file.close();
+  case ReportWrite::Written:
+    break;
+  }
   if (!ConfirmationCheckBox->Checked())
     ShowMessage(QStringLiteral("OK, this paper from the current Log book was saved into a file called: ") + fileName);
 }

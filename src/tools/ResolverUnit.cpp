@@ -10,7 +10,6 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QSaveFile>
 #include <QStyle>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -77,7 +76,22 @@ void AddSection(const TIdDNSResourceList& list, const QString& heading,
     AddRecordLines(list.Items(i), addLine);
 }
 
+// The Windows-1252 byte of a character outside ASCII, or 0 when the code page has none.
+unsigned char Cp1252Byte(char16_t u) {
+  if (u >= 0xA0 && u <= 0xFF)
+    return static_cast<unsigned char>(u);
+  static const char16_t high[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+  for (int i = 0; i < 32; ++i)
+    if (high[i] == u)
+      return static_cast<unsigned char>(0x80 + i);
+  return 0;
+}
+
 void AppendRtfText(QByteArray& out, const QString& s) {
+  static const char hex[] = "0123456789abcdef";
   for (const QChar c : s) {
     const char16_t u = c.unicode();
     if (u == '\\' || u == '{' || u == '}') {
@@ -86,8 +100,10 @@ void AppendRtfText(QByteArray& out, const QString& s) {
     } else if (u >= 0x20 && u < 0x7F) {
       out += char(u);
     } else {
-      // RTF takes the code unit as a signed 16-bit number; "?" is the reader's fallback.
-      out += "\\u" + QByteArray::number(int(int16_t(u))) + '?';
+      // RTF takes the code unit as a signed 16-bit number. Under \uc1 one fallback follows,
+      // written as a hex byte so that a reader skips exactly it: the code page's byte, or "?".
+      const unsigned char fallback = Cp1252Byte(u) ? Cp1252Byte(u) : '?';
+      out += "\\u" + QByteArray::number(int(int16_t(u))) + "\\'" + hex[fallback >> 4] + hex[fallback & 15];
     }
   }
 }
@@ -382,8 +398,7 @@ void TwebCaptorForm::SpeedButton1Click() {
                            toQDateTime(now).toString(QStringLiteral("HH-mm-ss")) + QStringLiteral(".txt");
   const QByteArray rtf = dnsreport::CaptureRtf(ReportLines(), CapturedMemo->document()->defaultFont().family(),
                                                CapturedMemo->document()->defaultFont().pointSize());
-  QSaveFile file(fileName);
-  if (!file.open(QIODevice::WriteOnly) || file.write(rtf) != rtf.size() || !file.commit())
+  if (writeReportFile(fileName, rtf) != ReportWrite::Written)
     throw std::runtime_error(("Cannot create file " + fileName).toStdString());
 }
 

@@ -4,8 +4,12 @@
 #include "meter/StatUnit.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
+#include "platform/Shell.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
+#include <QToolTip>
 #include <QMouseEvent>
 #include <optional>
 
@@ -24,13 +28,22 @@ TEST(StatTexts, DurationTextIsHoursMinutesSecondsWithoutLeadingZeros) {
     EXPECT_EQ(durationText(s), QString::fromLatin1(text)) << s;
 }
 
-TEST(StatTexts, ShareHasAtMostOneRoundedDecimal) {
-  const std::pair<double, const char*> rows[] = {
-      {0, "0"},       {50, "50"},    {100.0 / 3, "33.3"}, {200.0 / 3, "66.7"}, {0.04, "0"},
-      {0.05, "0.1"},  {12.25, "12.3"}, {99.96, "100"},     {250, "250"},       {110.0, "110"},
+TEST(StatTexts, ShareHasAtMostOneDecimalWithExactHalvesRoundedUp) {
+  struct Row {
+    qint64 value, whole;
+    const char* text;
   };
-  for (const auto& [v, text] : rows)
-    EXPECT_EQ(shareText(v), QString::fromLatin1(text)) << v;
+  const Row rows[] = {
+      {0, 300, "0"},         {150, 300, "50"},       {1, 3, "33.3"},        {2, 3, "66.7"},
+      {1, 2500, "0"},        {2499, 2500, "100"},    {5, 2, "250"},         {11, 10, "110"},
+      // Ties that a double puts just below the half (28.75 reads 28.749999...).
+      {115, 400, "28.8"},    {23, 80, "28.8"},       {49, 400, "12.3"},     {1, 2000, "0.1"},
+      {1, 400, "0.3"},       {7, 16, "43.8"},        {57, 80, "71.3"},      {1, 8, "12.5"},
+      {201, 800, "25.1"},    {-115, 400, "-28.8"},   {-1, 2500, "0"},       {115, -400, "-28.8"},
+      {2147483647, 1, "214748364700"},               {1, 2147483647, "0"},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(shareText(r.value, r.whole), QString::fromLatin1(r.text)) << r.value << "/" << r.whole;
 }
 
 struct TickRow {
@@ -246,6 +259,54 @@ TEST_F(StatFormTest, TypedValueCountsAtSet) {
   edit->setText("7");
   StatForm->BitBtn1Click();
   EXPECT_EQ(ForfaitDuration, 420);
+}
+
+TEST_F(StatFormTest, ARefusedKeyInANumberBoxIsRefusedVisiblyAtOnce) {
+  createForms();
+  int beeps = 0;
+  setShellHooks({{}, {}, [&] { ++beeps; }});
+  StatForm->Show();
+  StatForm->PageControl1->setActivePageIndex(1);
+  QApplication::setActiveWindow(StatForm);
+  // Typing starts in an active program: its activation would close a hint shown before it.
+  ASSERT_TRUE(waitFor([] {
+    return QApplication::activeWindow() == StatForm && QGuiApplication::applicationState() == Qt::ApplicationActive;
+  }));
+  struct Row {
+    QSpinBox* box;
+    const char* typed;
+    const char* shown;
+    int refused;
+    const char* hint;
+  };
+  const Row rows[] = {
+      {StatForm->LabeledEdit1, "150", "15", 1, "Type a whole number from 0 to 100"},
+      {StatForm->LabeledEdit1, "100", "100", 0, nullptr},
+      {StatForm->LabeledEdit2, "-7x", "7", 2, "Type a whole number from 0 to 59"},
+      {StatForm->LabeledEdit2, "60", "6", 1, "Type a whole number from 0 to 59"},
+      {StatForm->LabeledEdit3, "059", "059", 0, nullptr},
+  };
+  for (const Row& r : rows) {
+    QToolTip::hideText();
+    ASSERT_TRUE(waitFor([] { return !QToolTip::isVisible(); }));
+    beeps = 0;
+    r.box->setFocus();
+    r.box->selectAll();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() && r.box->hasFocus(); })) << r.typed;
+    QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(r.typed));
+    testsupport::processFor(50);
+    EXPECT_EQ(r.box->text(), QString::fromLatin1(r.shown)) << r.typed;
+    EXPECT_EQ(beeps, r.refused) << r.typed;
+    if (r.hint) {
+      EXPECT_TRUE(waitFor([] { return QToolTip::isVisible(); })) << r.typed;
+      EXPECT_EQ(QToolTip::text(), QString::fromLatin1(r.hint)) << r.typed;
+    } else {
+      EXPECT_FALSE(QToolTip::isVisible()) << r.typed;
+    }
+  }
+  StatForm->BitBtn1->click();
+  EXPECT_EQ(ForfaitDuration, 100 * 3600 + 6 * 60 + 59) << "what the boxes show";
+  setShellHooks({});
 }
 
 TEST_F(StatFormTest, HideStoresTheLastTicksElapsedSecondsOnlyForAStoredPlan) {

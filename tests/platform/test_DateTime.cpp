@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <stdexcept>
 
 using namespace platform;
@@ -53,6 +54,40 @@ TEST_F(DateTimeTest, DecodingRoundsToTheMillisecond) {
   EXPECT_EQ(timePart(almostMidnight), 0.0);
   const double justAfter = day + 1.4 / 86400000.0;
   EXPECT_EQ(toQDateTime(justAfter).time(), QTime(0, 0, 0, 1));
+}
+
+TEST_F(DateTimeTest, AValueOutsideTheCalendarHasNoTextAndIsNotCopiedOn) {
+  setShortDateFormat("mmmm dd yyyy");
+  const double outside[] = {1e300, -1e300, 1e19, -1e19, 2958466.0, -693594.0, 2958466.0 - 0.1 / 86400000.0,
+                            std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+  for (double v : outside) {
+    EXPECT_FALSE(isValidDateTime(v)) << v;
+    EXPECT_EQ(DateToStr(v), "") << v;
+    EXPECT_EQ(TimeToStr(v), "") << v;
+    EXPECT_EQ(DateTimeToStr(v), "") << v;
+    EXPECT_EQ(FormatDateTime("yyyy mmm d hh:nn", v), "") << v;
+    EXPECT_FALSE(toQDateTime(v).isValid()) << v;
+    EXPECT_FALSE(isValidDateTime(datePart(v))) << v;
+    EXPECT_THROW(checkedDateTime(v), std::runtime_error) << v;
+  }
+  try {
+    checkedDateTime(1e300);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "'1e+300' is not a valid date and time");
+  }
+  // The calendar's first and last millisecond still read as dates.
+  const std::pair<double, const char*> edges[] = {
+      {-693593.0, "January 01 0001"},
+      {-693593.0 - (86400000.0 - 1) / 86400000.0, "January 01 0001"},
+      {2958465.0 + (86400000.0 - 1) / 86400000.0, "December 31 9999"},
+  };
+  for (const auto& [v, text] : edges) {
+    EXPECT_TRUE(isValidDateTime(v)) << v;
+    EXPECT_EQ(DateToStr(v), text) << v;
+    EXPECT_EQ(checkedDateTime(v), v);
+  }
 }
 
 TEST_F(DateTimeTest, TheClockCanBeReplaced) {

@@ -1,6 +1,7 @@
 // The favourites organizer window: loading, ratings and mark, sorting, remove, visit,
 // export and hiding.
 #include "support/AppFixture.h"
+#include "support/FileFaults.h"
 #include "common/ReportFolders.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
@@ -374,6 +375,50 @@ TEST_F(FavouritesExport, AFileThatCannotBeCreatedIsReportedWithoutConfirmation) 
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_EQ(messages.shown[0].kind, MsgKind::Error);
   EXPECT_EQ(messages.shown[0].text, "Cannot create file " + bad + ".");
+}
+
+TEST_F(FavouritesExport, AnExportThatCannotBeWrittenWholeIsAStreamWriteErrorAndKeepsTheEarlierFile) {
+  const QString chosen = dir.path() + "/list.tqv";
+  f->SaveDialogHook = [&](const QString&) { return chosen; };
+  f->BitBtn3->click();
+  QFile file(chosen);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray earlier = file.readAll();
+  file.close();
+  writeFavourites({{"C site", QString("http://127.0.0.1/c/" + QString(200, u'c')), 46000.0, 4}});
+  LoadFavourites();
+  for (bool device : {false, true}) {
+    messages.shown.clear();
+    if (device) {
+      ASSERT_TRUE(QFile::remove(chosen));
+      ASSERT_TRUE(testsupport::makeFullDeviceLink(chosen));
+      f->BitBtn3->click();
+      EXPECT_FALSE(QFileInfo(chosen).isFile()) << "the device is not replaced";
+    } else {
+      testsupport::DiskFullAfter full(40); // the disk fills up in the second favourite
+      f->BitBtn3->click();
+    }
+    ASSERT_EQ(messages.shown.size(), 1u) << (device ? "full device" : "disk full");
+    EXPECT_EQ(messages.shown[0].kind, MsgKind::Error);
+    EXPECT_EQ(messages.shown[0].text, "Stream write error.");
+    if (!device) {
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_EQ(file.readAll(), earlier) << "the earlier export stays whole";
+      file.close();
+    }
+  }
+}
+
+TEST_F(FavouritesExport, LineBreaksInAStoredAddressKeepFourLinesPerFavourite) {
+  writeFavourites({{"A site", QString("http://127.0.0.1/a\r\nInjected\rline\n"), 46088.5, 3}});
+  LoadFavourites();
+  const QString chosen = dir.path() + "/list.tqv";
+  f->SaveDialogHook = [&](const QString&) { return chosen; };
+  f->BitBtn3->click();
+  QFile file(chosen);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), QByteArray("http://127.0.0.1/a%0D%0AInjected%0Dline%0A\r\nMarch 07 2026\r\n3\r\n75 %\r\n"
+                                       "\r\nDecember 09 2025\r\n1\r\n25 %\r\n"));
 }
 
 TEST_F(Favourites, HidingStoresTheGridAndRefillsTheDropDown) {

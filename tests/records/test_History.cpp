@@ -152,6 +152,23 @@ TEST_F(HistoryTest, AnUndecodableDateShowsTheErrorAndKeepsTheRowsBeforeIt) {
   EXPECT_EQ(messages.errors()[0], "Invalid data type for 'DateTime'");
 }
 
+TEST_F(HistoryTest, ADateOutsideTheCalendarShowsNoDateAndIsNotCopiedToTheFavourites) {
+  storeVisit("far", 1e300, "http://127.0.0.1:9/far");
+  storeVisit("past", -1e300, "http://127.0.0.1:9/past");
+  storeVisit("today", at(2026, 5, 14), "http://127.0.0.1:9/today");
+  load();
+  EXPECT_EQ(column(1), (QStringList{"", "", "05 14 2026"}));
+  for (const char* site : {"far", "past"}) {
+    messages.shown.clear();
+    select({site});
+    SettingsForm->BitBtn7->click();
+    ASSERT_EQ(messages.errors().size(), 1u) << site;
+    EXPECT_TRUE(messages.errors()[0].endsWith("' is not a valid date and time.")) << messages.errors()[0].toStdString();
+    TRegistry reg;
+    EXPECT_FALSE(reg.OpenKeyLiteral(keys::Favourites, site, false)) << site << ": nothing written";
+  }
+}
+
 TEST_F(HistoryTest, HeaderClickSortsAscendingByTheClickedColumnsText) {
   storeVisit("banana", at(2026, 4, 30, 9, 0, 0), "http://127.0.0.1:9/Zeta");
   storeVisit("Apple", at(2026, 5, 1, 9, 0, 0), "http://127.0.0.1:9/alpha");

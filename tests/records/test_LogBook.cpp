@@ -1,5 +1,6 @@
 // The settings dialog's Log book page: loading, Reset and the report file.
 #include "support/AppFixture.h"
+#include "support/FileFaults.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
 
@@ -186,12 +187,76 @@ TEST_F(LogBookTest, AReportThatCannotBeCreatedShowsTheErrorAndNoConfirmation) {
   storeDay("05 13 2026", at(2026, 5, 13, 9, 0, 0), at(2026, 5, 13, 17, 30, 0));
   SettingsForm->TabSheet2Show();
   SettingsForm->ConfirmationCheckBox->setChecked(false);
-  ASSERT_TRUE(QDir().mkpath(reportDir() + "05 14 2026.txt")); // a folder in the file's place
+  for (bool fileForFolder : {false, true}) {
+    messages.shown.clear();
+    QDir(reportDir()).removeRecursively();
+    if (fileForFolder) { // a file where the folder would be made: no silent move elsewhere
+      QFile blocker(programDir.path() + "/Log book reports");
+      ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    } else {
+      ASSERT_TRUE(QDir().mkpath(reportDir() + "05 14 2026.txt")); // a folder in the file's place
+    }
+    SettingsForm->BitBtn9->click();
+    ASSERT_EQ(messages.errors().size(), 1u) << fileForFolder;
+    EXPECT_EQ(messages.errors()[0], ErrorBoxText("Cannot create file " + reportDir() + "05 14 2026.txt"));
+    EXPECT_TRUE(informations().empty());
+    EXPECT_EQ(ShortDateFormat(), "mm dd yyyy");
+    QFile::remove(programDir.path() + "/Log book reports");
+  }
+}
+
+TEST_F(LogBookTest, AReportThatCannotBeWrittenWholeShowsTheErrorAndKeepsTheEarlierFile) {
+  storeDay("05 13 2026", at(2026, 5, 13, 9, 0, 0), at(2026, 5, 13, 17, 30, 0));
+  SettingsForm->TabSheet2Show();
+  SettingsForm->ConfirmationCheckBox->setChecked(false);
+  const QString name = reportDir() + "05 14 2026.txt";
   SettingsForm->BitBtn9->click();
+  const QByteArray earlier = readFile(name);
+  ASSERT_FALSE(earlier.isEmpty());
+  storeDay("05 14 2026", at(2026, 5, 14, 9, 0, 0), at(2026, 5, 14, 10, 0, 0));
+  SettingsForm->TabSheet2Show();
+  const QString error = ErrorBoxText("Cannot write file " + name);
+  for (bool device : {false, true}) {
+    messages.shown.clear();
+    if (device) {
+      ASSERT_TRUE(QFile::remove(name));
+      ASSERT_TRUE(testsupport::makeFullDeviceLink(name));
+      SettingsForm->BitBtn9->click();
+      EXPECT_FALSE(QFileInfo(name).isFile()) << "the device is not replaced";
+    } else {
+      testsupport::DiskFullAfter full(60); // the disk fills up in the report's second line
+      SettingsForm->BitBtn9->click();
+    }
+    ASSERT_EQ(messages.errors(), std::vector<QString>{error}) << (device ? "full device" : "disk full");
+    EXPECT_TRUE(informations().empty()) << "no confirmation";
+    if (!device) {
+      EXPECT_EQ(readFile(name), earlier) << "the earlier report stays whole";
+    }
+  }
+}
+
+TEST_F(LogBookTest, LineBreaksInAStoredNameStayOnTheirLineOfTheReport) {
+  storeDay("05 13\r\n2026\n", at(2026, 5, 13, 9, 0, 0), at(2026, 5, 13, 17, 30, 0));
+  SettingsForm->TabSheet2Show();
+  SettingsForm->BitBtn9->click();
+  const QList<QByteArray> lines = readFile(reportDir() + "05 14 2026.txt").split('\n');
+  ASSERT_EQ(lines.size(), 6) << "five lines, each ended by CR LF";
+  EXPECT_EQ(lines[2], "05 13%0D%0A2026%0A    Start: " + TimeToStr(at(2026, 5, 13, 9, 0, 0)).toUtf8() + "    End: " +
+                          TimeToStr(at(2026, 5, 13, 17, 30, 0)).toUtf8() + '\r');
+}
+
+TEST_F(LogBookTest, ResetThatTheStoreRefusesShowsTheRefusalAndEmptiesTheListAllTheSame) {
+  storeDay("05 13 2026", at(2026, 5, 13, 9, 0, 0), at(2026, 5, 13, 17, 30, 0));
+  SettingsForm->TabSheet2Show();
+  ASSERT_EQ(SettingsForm->LogListView->topLevelItemCount(), 1);
+  ASSERT_TRUE(store.exec("CREATE TRIGGER no_delete BEFORE DELETE ON keys BEGIN SELECT RAISE(ABORT, 'no'); END;"));
+  messages.answer = mrYes;
+  SettingsForm->BitBtn2->click();
   ASSERT_EQ(messages.errors().size(), 1u);
-  EXPECT_TRUE(messages.errors()[0].startsWith("Cannot create file ")) << messages.errors()[0].toStdString();
-  EXPECT_TRUE(informations().empty());
-  EXPECT_EQ(ShortDateFormat(), "mm dd yyyy");
+  EXPECT_EQ(messages.errors()[0], ErrorBoxText("Failed to set data for '" + keys::Log + "'"));
+  EXPECT_EQ(SettingsForm->LogListView->topLevelItemCount(), 0);
+  TRegistry reg;
+  EXPECT_TRUE(reg.KeyExists(keys::Log + "\\05 13 2026")) << "the refused deletion kept the entry";
 }
 
 TEST_F(LogBookTest, ShowGridFollowsTheBox) {

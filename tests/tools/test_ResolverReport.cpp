@@ -187,10 +187,12 @@ RtfRead readRtf(const QByteArray& rtf) {
         current.clear();
       } else if (word == "u") {
         current += QChar(char16_t(static_cast<int16_t>(param.toInt())));
-        if (i + 1 < rtf.size() && rtf[i + 1] == '?')
-          ++i;
+        // One fallback follows (\uc1), as a hex byte: "\'hh".
+        if (i + 4 < rtf.size() && rtf[i + 1] == '\\' && rtf[i + 2] == '\'' &&
+            std::isxdigit(static_cast<unsigned char>(rtf[i + 3])) && std::isxdigit(static_cast<unsigned char>(rtf[i + 4])))
+          i += 4;
         else
-          fail("\\u without its fallback");
+          fail("\\u without its fallback byte");
       } else if (header.contains(word)) {
         if (word == "pard")
           started = true;

@@ -1,6 +1,7 @@
 // The DNS lookup window against a responder the test runs on 127.0.0.1.
 #include "../dns/DnsWire.h"
 #include "support/AppFixture.h"
+#include "support/FileFaults.h"
 
 #include "common/Globals.h"
 #include "platform/DateTime.h"
@@ -11,6 +12,8 @@
 #include <QFileInfo>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -484,6 +487,35 @@ TEST_F(ResolverCaptureTest, SavesTheReportAsRtfAndASecondSaveReplacesIt) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+TEST_F(ResolverCaptureTest, AnIndependentReaderReadsTheSavedCaptureWhole) {
+  LoopbackResponder r([](const std::string& q) {
+    Wire rec;
+    rec.name(questionOf(q).name).rr(5, 1, 60, Wire().name("{x}\\y.fgroup.test")); // CNAME
+    return reply(q, 1, 0, rec);
+  });
+  pointAt(r);
+  f->CaptBox->setEditText(QString::fromUtf8("\xc3\xa9t\xc3\xa9.fgroup.test"));
+  f->ConnectBtnClick();
+  const QStringList lines = f->ReportLines();
+  ASSERT_TRUE(lines.contains(QString::fromUtf8("Resource name is :  \xc3\xa9t\xc3\xa9.fgroup.test"))) << lines.join('|').toStdString();
+  ASSERT_TRUE(lines.contains("Domain name is :  {x}\\y.fgroup.test")) << lines.join('|').toStdString();
+  f->SpeedButton1->click();
+  ASSERT_TRUE(messages.shown.empty());
+
+  QProcess unrtf; // installed by scripts/setup.sh
+  unrtf.start(QStringLiteral("unrtf"), {QStringLiteral("--text"), expectedFile()});
+  ASSERT_TRUE(unrtf.waitForFinished(20000)) << "unrtf did not run: " << unrtf.errorString().toStdString();
+  ASSERT_EQ(unrtf.exitCode(), 0);
+  // Its text output: a few "###" lines, a rule, then the text in the document's code page.
+  const QByteArray out = unrtf.readAllStandardOutput();
+  const qsizetype body = out.indexOf("-----------------\n");
+  ASSERT_GE(body, 0) << out.toStdString();
+  // The reader folds runs of blanks into one.
+  QString expected = lines.join(u'\n') + u'\n';
+  expected.replace(QRegularExpression(QStringLiteral(" +")), QStringLiteral(" "));
+  EXPECT_EQ(QString::fromLatin1(out.mid(body + 18)).toStdString(), expected.toStdString());
+}
+
 TEST_F(ResolverCaptureTest, AnEmptyReportCreatesNothing) {
   f->SpeedButton1Click();
   EXPECT_FALSE(QFileInfo::exists(captures()));
@@ -498,6 +530,54 @@ TEST_F(ResolverCaptureTest, AFileThatCannotBeCreatedShowsTheFileError) {
   EXPECT_EQ(messages.errors()[0].toStdString(),
             platform::ErrorBoxText("Cannot create file " + expectedFile()).toStdString());
   EXPECT_EQ(f->ReportLines(), QStringList{"line"});
+}
+
+class ResolverCaptureFolderTest : public ResolverCaptureTest {
+protected:
+  void SetUp() override {
+    ResolverCaptureTest::SetUp();
+    savedDataHome = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome.path()));
+  }
+  void TearDown() override {
+    qputenv("XDG_DATA_HOME", savedDataHome);
+    ResolverCaptureTest::TearDown();
+  }
+  QString inDataFolder() const {
+    return dataHome.filePath(QStringLiteral("Tarvolini/Captures/March 07 2026 09-05-04.txt"));
+  }
+  QTemporaryDir dataHome;
+  QByteArray savedDataHome;
+};
+
+TEST_F(ResolverCaptureFolderTest, AProgramFolderThatCannotBeWrittenSendsTheCaptureToTheUsersDataFolder) {
+  if (!testsupport::makeReadOnly(folder.path()))
+    GTEST_SKIP() << "this process cannot make a folder read-only";
+  report({"line"});
+  f->SpeedButton1->click();
+  testsupport::undoReadOnly(folder.path());
+  EXPECT_TRUE(messages.shown.empty());
+  QFile file(inDataFolder());
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << inDataFolder().toStdString();
+  EXPECT_EQ(file.readAll(), dnsreport::CaptureRtf({"line"}, "MS Sans Serif", 8));
+  EXPECT_FALSE(QFileInfo::exists(expectedFile()));
+}
+
+TEST_F(ResolverCaptureFolderTest, AFileNamedCapturesBesideTheProgramIsTheFileError) {
+  {
+    QFile blocker(captures());
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("not a folder");
+  }
+  report({"line"});
+  f->SpeedButton1->click();
+  ASSERT_EQ(messages.errors().size(), 1u);
+  EXPECT_EQ(messages.errors()[0].toStdString(),
+            platform::ErrorBoxText("Cannot create file " + expectedFile()).toStdString());
+  EXPECT_FALSE(QFileInfo::exists(inDataFolder())) << "no silent fallback";
+  QFile blocker(captures());
+  ASSERT_TRUE(blocker.open(QIODevice::ReadOnly));
+  EXPECT_EQ(blocker.readAll(), "not a folder");
 }
 
 TEST_F(ResolverWindowTest, PositionAndAutoRefreshAreStoredAtTheEnd) {
