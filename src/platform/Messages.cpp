@@ -1,5 +1,6 @@
 #include "platform/Messages.h"
 #include "platform/Application.h"
+#include "platform/PlainText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -19,8 +20,9 @@ int MessageBox(MsgKind kind, const QString& caption, const QString& text) {
     return responder()(MessageRecord{kind, caption, text});
   QMessageBox box;
   box.setWindowTitle(caption);
+  // Messages carry names, addresses and paths: shown literally, and wrapped within the screen.
   box.setTextFormat(Qt::PlainText);
-  box.setText(text);
+  box.setText(WrappableText(text, kBoxChars));
   switch (kind) {
   case MsgKind::Information: box.setIcon(QMessageBox::NoIcon); break; // a plain message window
   case MsgKind::Warning: box.setIcon(QMessageBox::Warning); break;

@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/DateTime.h"
 #include "platform/Messages.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "platform/TextCompare.h"
 #include "records/SettingsUnit.h"
@@ -449,7 +450,7 @@ void TFavouritesForm::BitBtn2Click() {
 
 void TFavouritesForm::BitBtn2MouseMove() {
   if (QTreeWidgetItem* item = firstSelected())
-    BitBtn2->setToolTip(QStringLiteral("Re-visit \"%1\" !").arg(item->text(ColSite)));
+    BitBtn2->setToolTip(PlainHint(QStringLiteral("Re-visit \"") + item->text(ColSite) + QStringLiteral("\" !")));
 }
 
 void TFavouritesForm::RefreshBtnClick() { LoadFavourites(); }
