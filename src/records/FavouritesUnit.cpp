@@ -309,7 +309,13 @@ void TFavouritesForm::sortRows() {
 void LoadFavourites() {
   TFavouritesForm* f = FavouritesForm;
   TListView* lv = f->FavouritesListView;
+  // The whole load, ratings and mark included, queues no re-sort: setting the mark changes
+  // the site cell, and a sort by rating after it would read cells that hold no number.
   f->m_loading = true;
+  struct EndOfLoad {
+    TFavouritesForm* form;
+    ~EndOfLoad() { form->m_loading = false; }
+  } endOfLoad{f};
   lv->clear();
   bool complete = true;
   {
@@ -350,7 +356,6 @@ void LoadFavourites() {
   // cannot order them, so a load under it keeps the store's order.
   if (SortColumn != ColRating)
     f->sortRows();
-  f->m_loading = false;
   if (complete)
     f->computeRatings();
   // Sized once the mark is set: its picture widens the site cell.
