@@ -248,7 +248,7 @@ TEST_F(Favourites, AfterARatingSortShowRefreshAndRemoveShowNoErrorAndLeaveTheLoa
     ASSERT_EQ(SortColumn, 4);
     messages.shown.clear();
     std::vector<std::pair<QStringList, QStringList>> loadedThenLater; // rows right after a load, then after events
-    QTimer::singleShot(0, f, [&] {
+    const auto act = [&] {
       const auto settle = [&] {
         const QStringList loaded = column(0);
         testsupport::processFor(100);
@@ -260,6 +260,9 @@ TEST_F(Favourites, AfterARatingSortShowRefreshAndRemoveShowNoErrorAndLeaveTheLoa
       QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, lv->visualItemRect(lv->topLevelItem(1)).center());
       QTest::mouseClick(f->BitBtn1, Qt::LeftButton); // Remove
       settle();
+    };
+    QTimer::singleShot(0, f, [&] {
+      act();
       f->BitBtn4->click();
     });
     f->ShowModal();

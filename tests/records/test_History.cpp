@@ -2,7 +2,9 @@
 // copying to the favourites.
 #include "support/AppFixture.h"
 #include "support/LocalHttpServer.h"
+#include "support/PlainTextChecks.h"
 #include "platform/DateTime.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "platform/WebBrowser.h"
 #include "shell/CHILDWIN.h"
@@ -349,6 +351,57 @@ TEST_F(HistoryTest, ToFavoritesOnAKnownSiteAsksBeforeOverwriting) {
     EXPECT_EQ(reg.ReadInteger("visit"), yes ? 1 : 9);
     EXPECT_EQ(reg.ReadString("note"), "kept");
   }
+}
+
+TEST_F(HistoryTest, StoredNamesShowLiterallyInTheHintsAndTheOverwriteQuestion) {
+  const auto hostile = testsupport::hostileTexts();
+  for (const auto& h : hostile) {
+    storeVisit(h.text.left(255), at(2026, 5, 14), "http://127.0.0.1:9/");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyLiteral(keys::Favourites, h.text.left(255), true));
+  }
+  setMessageResponder({}); // the real boxes
+  SettingsForm->PageControl1->setActivePageIndex(1);
+  const auto check = [&] {
+    TListView* lv = SettingsForm->HistoryListView;
+    ASSERT_EQ(lv->topLevelItemCount(), int(hostile.size()));
+    for (int i = 0; i < lv->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = lv->topLevelItem(i);
+      const QString name = item->text(0);
+      SCOPED_TRACE(name.left(40).toStdString());
+      lv->scrollToItem(item);
+      QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, lv->visualItemRect(item).center());
+      ASSERT_TRUE(item->isSelected());
+      for (const auto& [button, hint] : {std::pair{SettingsForm->BitBtn6, QStringLiteral("Re-visit \"") + name + QStringLiteral("\" !")},
+                                         std::pair{SettingsForm->BitBtn7, QStringLiteral("Add \"") + name +
+                                                                               QStringLiteral("\" to your Favorites organizer!")}}) {
+        QLabel* tip = testsupport::hoverTip(button);
+        ASSERT_NE(tip, nullptr);
+        const testsupport::ShownByQt shown = testsupport::shownByQt(tip->text());
+        EXPECT_FALSE(shown.image);
+        testsupport::expectWholeOrBothEnds(shown.text, testsupport::lineBreaksAsLF(hint), kHintChars);
+        EXPECT_LE(tip->width(), testsupport::screenArea(tip).width());
+        QToolTip::hideText();
+      }
+      auto box = testsupport::inspectNextBox(QMessageBox::No);
+      QTest::mouseClick(SettingsForm->BitBtn7, Qt::LeftButton);
+      ASSERT_TRUE(box->shown);
+      EXPECT_EQ(box->format, Qt::PlainText);
+      testsupport::expectWholeOrBothEnds(
+          box->text,
+          testsupport::lineBreaksAsLF(QStringLiteral("This site \"") + name +
+                                      QStringLiteral("\" is already in your Favourites organizer ! Overwrite ?")),
+          kBoxChars);
+      EXPECT_LE(box->size.width(), box->screen.width());
+      EXPECT_LE(box->size.height(), box->screen.height());
+      EXPECT_TRUE(box->buttonsInside);
+    }
+  };
+  QTimer::singleShot(0, SettingsForm, [&] {
+    check();
+    SettingsForm->BitBtn3->click();
+  });
+  SettingsForm->ShowModal();
 }
 
 TEST_F(HistoryTest, ButtonHintsNameTheFirstSelectedRow) {

@@ -248,7 +248,7 @@ TEST_F(SettingsTest, GridListsShowTheSelectedRowInTheSelectionColour) {
     SCOPED_TRACE(c.list);
     if (c.page >= 0)
       SettingsForm->PageControl1->setActivePageIndex(c.page);
-    QTimer::singleShot(0, c.form, [&] {
+    const auto check = [&] {
       TListView* lv = c.view;
       ASSERT_EQ(lv->topLevelItemCount(), 2);
       for (bool grid : {true, false}) {
@@ -268,6 +268,9 @@ TEST_F(SettingsTest, GridListsShowTheSelectedRowInTheSelectionColour) {
         const QPoint edge(above.left() + 3, above.bottom());
         EXPECT_EQ(shot.pixel(edge) != base, grid);
       }
+    };
+    QTimer::singleShot(0, c.form, [&] {
+      check();
       c.close();
     });
     c.form->ShowModal();
