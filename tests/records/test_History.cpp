@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <optional>
+#include <sqlite3.h>
 
 using namespace platform;
 using testsupport::AppFixture;
@@ -27,6 +28,21 @@ void storeVisit(const QString& title, std::optional<TDateTime> when, std::option
     reg.WriteDateTime("DateTime", *when);
   if (url)
     reg.WriteString("URL", *url);
+}
+
+// From now on the store refuses to delete any key named `name`.
+void refuseDeleting(const QString& storeFile, const QString& name) {
+  RegistryStore::close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(storeFile.toUtf8().constData(), &db), SQLITE_OK);
+  static int n = 0;
+  const QByteArray sql = QStringLiteral("CREATE TRIGGER refuse%1 BEFORE DELETE ON keys WHEN old.name = '%2'"
+                                        " BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                             .arg(++n)
+                             .arg(name)
+                             .toUtf8();
+  EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
 }
 
 bool visitStored(const QString& title) {
@@ -265,6 +281,32 @@ TEST_F(HistoryTest, CleanRemovesTheErrorPagesReloadsAndReportsOnce) {
   messages.shown.clear();
   SettingsForm->BitBtn8->click();
   EXPECT_FALSE(visitStored("Cannot find server"));
+  EXPECT_TRUE(informations().empty());
+}
+
+// The store's refusal is shown and the command stops there: no row goes that is still stored,
+// and no message claims a removal that did not happen.
+TEST_F(HistoryTest, EraseAndCleanStopAtADeletionTheStoreRefuses) {
+  SettingsForm->ConfirmationCheckBox->setChecked(false);
+  for (const char* name : {"a", "b", "c", "Cannot find server", "Invalid syntax error"})
+    storeVisit(name, at(2026, 5, 14), "http://127.0.0.1:9/");
+  refuseDeleting(store.path(), "b");
+  load();
+  select({"a", "b", "c"});
+  SettingsForm->BitBtn4->click();
+  EXPECT_FALSE(visitStored("a"));
+  EXPECT_TRUE(visitStored("b"));
+  EXPECT_TRUE(visitStored("c"));
+  EXPECT_EQ(column(0), (QStringList{"b", "c", "Cannot find server", "Invalid syntax error"}));
+  EXPECT_EQ(messages.errors().size(), 1u);
+  EXPECT_TRUE(informations().empty());
+
+  refuseDeleting(store.path(), "Cannot find server");
+  messages.shown.clear();
+  SettingsForm->BitBtn8->click();
+  EXPECT_TRUE(visitStored("Cannot find server"));
+  EXPECT_TRUE(visitStored("Invalid syntax error"));
+  EXPECT_EQ(messages.errors().size(), 1u);
   EXPECT_TRUE(informations().empty());
 }
 
