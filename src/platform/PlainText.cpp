@@ -60,8 +60,12 @@ QString PlainHint(const QString& text) {
   const QString shown = ShownText(text, kHintChars);
   if (!Qt::mightBeRichText(shown) && !hasLongRun(shown))
     return shown;
-  return QStringLiteral("<p style='white-space:pre-wrap'>") + WrappableText(shown, kHintChars).toHtmlEscaped() +
-         QStringLiteral("</p>");
+  // Qt wraps a rich tip at its own narrow width: short lines are kept whole.
+  bool shortLines = true;
+  for (const QStringView line : QStringView(shown).split(u'\n'))
+    shortLines = shortLines && line.size() <= kHintLineChars;
+  return (shortLines ? QStringLiteral("<p style='white-space:pre'>") : QStringLiteral("<p style='white-space:pre-wrap'>")) +
+         WrappableText(shown, kHintChars).toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 namespace {

@@ -12,6 +12,8 @@ namespace platform {
 constexpr int kHintChars = 500;
 constexpr int kBoxChars = 1000;
 constexpr int kMenuChars = 100;
+// A hint line up to this long is not wrapped.
+constexpr int kHintLineChars = 80;
 // Longest run without a place to break a line; longer runs get invisible break points.
 constexpr int kUnbrokenChars = 30;
 
