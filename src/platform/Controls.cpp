@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QCompleter>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -22,9 +23,31 @@ TListView::TListView(QWidget* parent) : QTreeWidget(parent) {
 
 void TListView::setGridLines(bool on) {
   m_grid = on;
-  setStyleSheet(on ? QStringLiteral("QTreeView::item { border-right: 1px solid #c8c8c8;"
-                                    " border-bottom: 1px solid #c8c8c8; }")
-                   : QString());
+  viewport()->update();
+}
+
+void TListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  QTreeWidget::drawRow(painter, option, index);
+  if (!m_grid)
+    return;
+  // Drawn over the row the platform has painted, so a selected row keeps its colours.
+  QStyleOptionViewItem opt = option;
+  const QColor colour = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, this)));
+  const QHeaderView* h = header();
+  const QRect r = option.rect;
+  int right = r.left();
+  painter->save();
+  painter->setPen(colour);
+  for (int i = 0; i < h->count(); ++i) {
+    const int c = h->logicalIndex(i);
+    if (h->isSectionHidden(c))
+      continue;
+    const int x = h->sectionViewportPosition(c) + h->sectionSize(c) - 1;
+    painter->drawLine(x, r.top(), x, r.bottom());
+    right = std::max(right, x);
+  }
+  painter->drawLine(r.left(), r.bottom(), right, r.bottom());
+  painter->restore();
 }
 
 // ---- TPageControl ----

@@ -18,6 +18,8 @@ public:
   explicit TListView(QWidget* parent = nullptr);
   bool GridLines() const { return m_grid; }
   void setGridLines(bool on);
+protected:
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 private:
   bool m_grid = false;
 };

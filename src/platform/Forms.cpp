@@ -1,5 +1,6 @@
 #include "platform/Forms.h"
 #include "platform/Application.h"
+#include "platform/PlainText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,6 +16,11 @@ TForm::TForm(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {
 TForm::~TForm() {
   if (m_modalLoop)
     m_modalLoop->exit(0);
+}
+
+void TForm::setCaption(const QString& caption) {
+  m_caption = caption;
+  setWindowTitle(CaptionText(caption));
 }
 
 bool TForm::isMainForm() const { return TApplication::instance().MainForm() == this; }

@@ -21,8 +21,9 @@ public:
   explicit TForm(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::Window);
   ~TForm() override;
 
-  QString Caption() const { return windowTitle(); }
-  virtual void setCaption(const QString& caption) { setWindowTitle(caption); }
+  // The caption as set; the title bar shows it as plain text (see CaptionText).
+  QString Caption() const { return m_caption; }
+  virtual void setCaption(const QString& caption);
 
   // Shows the form and makes it the focused form (which runs its activation).
   virtual void Show();
@@ -65,6 +66,7 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
+  QString m_caption;
   int m_modalResult = 0;
   QEventLoop* m_modalLoop = nullptr;
   bool m_modalWithoutLoop = false;

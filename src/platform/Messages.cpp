@@ -1,6 +1,7 @@
 #include "platform/Messages.h"
 #include "platform/Application.h"
 #include "platform/Forms.h"
+#include "platform/PlainText.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -36,8 +37,9 @@ int MessageBox(MsgKind kind, const QString& caption, const QString& text) {
   // On the heap: a parent that goes while the box is open takes the box with it.
   QPointer<QMessageBox> box = new QMessageBox(blockedWindow());
   box->setWindowTitle(caption);
+  // Messages carry names, addresses and paths: shown literally, and wrapped within the screen.
   box->setTextFormat(Qt::PlainText);
-  box->setText(text);
+  box->setText(WrappableText(text, kBoxChars));
   switch (kind) {
   case MsgKind::Information: box->setIcon(QMessageBox::NoIcon); break; // a plain message window
   case MsgKind::Warning: box->setIcon(QMessageBox::Warning); break;

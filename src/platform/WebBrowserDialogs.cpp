@@ -1,4 +1,5 @@
 #include "WebBrowserDialogs.h"
+#include "platform/PlainText.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -16,11 +17,9 @@ namespace {
 
 QLabel* plainLabel(const QString& text, const char* objectName, QWidget* parent) {
   auto* label = new QLabel(parent);
-  label->setTextFormat(Qt::PlainText); // page titles and addresses are never rich text
-  label->setText(text);
+  SetPlainText(label, text); // page titles and addresses are never rich text
   label->setObjectName(QString::fromLatin1(objectName));
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  label->setWordWrap(true);
   return label;
 }
 
@@ -57,10 +56,9 @@ bool askWebLogIn(QWidget* parent, const QUrl& url, const QString& realm, QString
   QDialog dialog(parent);
   dialog.setWindowTitle(QStringLiteral("Log in"));
   auto* prompt = new QLabel(&dialog);
-  prompt->setTextFormat(Qt::PlainText);
-  prompt->setWordWrap(true);
-  prompt->setText(realm.isEmpty() ? QStringLiteral("%1 asks for a user name and password.").arg(shown)
-                                  : QStringLiteral("%1 asks for a user name and password for \"%2\".").arg(shown, realm));
+  SetPlainText(prompt, realm.isEmpty()
+                           ? QStringLiteral("%1 asks for a user name and password.").arg(shown)
+                           : QStringLiteral("%1 asks for a user name and password for \"%2\".").arg(shown, realm));
   auto* userEdit = new QLineEdit(&dialog);
   userEdit->setObjectName(QStringLiteral("userEdit"));
   auto* passwordEdit = new QLineEdit(&dialog);
@@ -88,9 +86,10 @@ bool askWebCertificate(QWidget* parent, const QUrl& url, const QString& descript
   if (const auto& hook = webBrowserDialogHooks().certificateError)
     return hook(shown, description);
   QMessageBox box(QMessageBox::Warning, QStringLiteral("Security Alert"),
-                  QStringLiteral("There is a problem with the security certificate of %1:\n\n%2\n\n"
-                                 "Do you want to go on to this page?")
-                      .arg(shown, description),
+                  WrappableText(QStringLiteral("There is a problem with the security certificate of %1:\n\n%2\n\n"
+                                               "Do you want to go on to this page?")
+                                    .arg(shown, description),
+                                kBoxChars),
                   QMessageBox::Yes | QMessageBox::No, parent);
   box.setTextFormat(Qt::PlainText);
   box.setDefaultButton(QMessageBox::No);

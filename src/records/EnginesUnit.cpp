@@ -2,6 +2,7 @@
 #include "common/Globals.h"
 #include "platform/Application.h"
 #include "platform/Messages.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "records/SettingsUnit.h"
 #include "shell/MAIN.h"
@@ -191,10 +192,10 @@ void TEnginesForm::BitBtn5Click() {
 void TEnginesForm::BitBtn5MouseMove() {
   QTreeWidgetItem* focused = ListView1->currentItem();
   if (!ListView1->selectedItems().isEmpty() && focused)
-    BitBtn5->setToolTip(QStringLiteral("Remove the Search Engine: \"%1\" ?").arg(focused->text(0)));
+    BitBtn5->setToolTip(PlainHint(QStringLiteral("Remove the Search Engine: \"") + focused->text(0) + QStringLiteral("\" ?")));
 }
 
 void TEnginesForm::BitBtn2MouseMove() {
   if (!DescriptEdit->text().isEmpty() && !URLEdit->text().isEmpty())
-    BitBtn2->setToolTip(QStringLiteral("Save the Search Engine: \"%1\" ?").arg(DescriptEdit->text()));
+    BitBtn2->setToolTip(PlainHint(QStringLiteral("Save the Search Engine: \"") + DescriptEdit->text() + QStringLiteral("\" ?")));
 }

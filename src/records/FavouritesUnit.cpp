@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/DateTime.h"
 #include "platform/Messages.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "platform/TextCompare.h"
 #include "records/SettingsUnit.h"
@@ -307,7 +308,13 @@ void TFavouritesForm::sortRows() {
 void LoadFavourites() {
   TFavouritesForm* f = FavouritesForm;
   TListView* lv = f->FavouritesListView;
+  // The whole load, ratings and mark included, queues no re-sort: setting the mark changes
+  // the site cell, and a sort by rating after it would read cells that hold no number.
   f->m_loading = true;
+  struct EndOfLoad {
+    TFavouritesForm* form;
+    ~EndOfLoad() { form->m_loading = false; }
+  } endOfLoad{f};
   lv->clear();
   bool complete = true;
   {
@@ -348,7 +355,6 @@ void LoadFavourites() {
   // cannot order them, so a load under it keeps the store's order.
   if (SortColumn != ColRating)
     f->sortRows();
-  f->m_loading = false;
   if (complete)
     f->computeRatings();
   // Sized once the mark is set: its picture widens the site cell.
@@ -448,7 +454,7 @@ void TFavouritesForm::BitBtn2Click() {
 
 void TFavouritesForm::BitBtn2MouseMove() {
   if (QTreeWidgetItem* item = firstSelected())
-    BitBtn2->setToolTip(QStringLiteral("Re-visit \"%1\" !").arg(item->text(ColSite)));
+    BitBtn2->setToolTip(PlainHint(QStringLiteral("Re-visit \"") + item->text(ColSite) + QStringLiteral("\" !")));
 }
 
 void TFavouritesForm::RefreshBtnClick() { LoadFavourites(); }

@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/DateTime.h"
 #include "platform/Messages.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "platform/TextCompare.h"
 #include "shell/CHILDWIN.h"
@@ -494,12 +495,12 @@ void TSettingsForm::BitBtn7Click() {
 
 void TSettingsForm::BitBtn6MouseMove() {
   if (QTreeWidgetItem* row = firstSelectedHistoryRow())
-    BitBtn6->setToolTip(QStringLiteral("Re-visit ") + quoted(row->text(0)) + QStringLiteral(" !"));
+    BitBtn6->setToolTip(PlainHint(QStringLiteral("Re-visit ") + quoted(row->text(0)) + QStringLiteral(" !")));
 }
 
 void TSettingsForm::BitBtn7MouseMove() {
   if (QTreeWidgetItem* row = firstSelectedHistoryRow())
-    BitBtn7->setToolTip(QStringLiteral("Add ") + quoted(row->text(0)) + QStringLiteral(" to your Favorites organizer!"));
+    BitBtn7->setToolTip(PlainHint(QStringLiteral("Add ") + quoted(row->text(0)) + QStringLiteral(" to your Favorites organizer!")));
 }
 
 // ---- Log book page ----

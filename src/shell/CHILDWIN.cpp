@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/DateTime.h"
 #include "platform/Messages.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "records/SettingsUnit.h"
@@ -76,7 +77,7 @@ bool isSecureLocation(const QString& location) {
 QString goButtonHint(const QString& address) {
   if (address.isEmpty())
     return QStringLiteral("Going nowhere ! (please type an address)");
-  return QStringLiteral("Go to  \"") + address + QStringLiteral("\"  !");
+  return PlainHint(QStringLiteral("Go to  \"") + address + QStringLiteral("\"  !"));
 }
 
 // ---- the window ----
@@ -148,9 +149,9 @@ TMDIChild::TMDIChild() : TForm(nullptr, Qt::Widget) {
 TMDIChild::~TMDIChild() = default;
 
 void TMDIChild::setCaption(const QString& caption) {
-  setWindowTitle(caption);
+  TForm::setCaption(caption);
   if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget()))
-    sub->setWindowTitle(caption);
+    sub->setWindowTitle(windowTitle());
 }
 
 int TMDIChild::windowWidth() const {

@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/DateTime.h"
 #include "platform/Messages.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "platform/WebBrowser.h"
 #include "meter/StatUnit.h"
@@ -299,9 +300,9 @@ void TMainForm::buildWindowMenuList() {
     Window1->addSeparator();
   int n = 1;
   for (QMdiSubWindow* sub : subs) {
-    QString title = sub->windowTitle();
-    title.replace(u'&', QStringLiteral("&&"));
-    QAction* a = Window1->addAction(QStringLiteral("&%1 %2").arg(n++).arg(title));
+    const auto* child = qobject_cast<const TMDIChild*>(sub->widget());
+    const QString title = MenuText(child ? child->Caption() : sub->windowTitle());
+    QAction* a = Window1->addAction(QStringLiteral("&%1 ").arg(n++) + title);
     a->setCheckable(true);
     a->setChecked(sub == MDIClient->activeSubWindow());
     connect(a, &QAction::triggered, this, [this, sub](bool) { MDIClient->setActiveSubWindow(sub); });
@@ -879,19 +880,19 @@ void TMainForm::FavouritesAddExecute() {
 void TMainForm::GoFavoriteButtonMouseMove() {
   const QString text = FavoritesComboBox->Text();
   if (!text.isEmpty())
-    GoFavoriteButton->setToolTip(QStringLiteral("Re-visit the site: ") + quoted(text));
+    GoFavoriteButton->setToolTip(PlainHint(QStringLiteral("Re-visit the site: ") + quoted(text)));
 }
 
 void TMainForm::GoEngineMouseMove() {
   const QString text = EnginesComboBox->Text();
   if (!text.isEmpty())
-    GoEngine->setToolTip(QStringLiteral("Launch the search engine: ") + quoted(text));
+    GoEngine->setToolTip(PlainHint(QStringLiteral("Launch the search engine: ") + quoted(text)));
 }
 
 void TMainForm::ToolButton20MouseMove() {
   // Through the action, so the button keeps the hint when the action changes.
   if (TMDIChild* child = ActiveMDIChild())
-    FavouritesAdd->setToolTip(QStringLiteral("Add ") + quoted(child->Caption()) + QStringLiteral(" to Favorites !"));
+    FavouritesAdd->setToolTip(PlainHint(QStringLiteral("Add ") + quoted(child->Caption()) + QStringLiteral(" to Favorites !")));
 }
 
 // ---- dialog launchers, help and external programs ----

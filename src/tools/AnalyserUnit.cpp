@@ -1,6 +1,7 @@
 #include "tools/AnalyserUnit.h"
 #include "common/Globals.h"
 #include "platform/Application.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "tools/IdURI.h"
 
@@ -167,7 +168,7 @@ void TAnalyserForm::SpeedButton2Click() {
 void TAnalyserForm::SpeedButton2MouseMove() {
   const QString text = URLsComboBox->currentText();
   if (!text.isEmpty())
-    SpeedButton2->setToolTip(QStringLiteral("Parse the URL: \"") + text + QStringLiteral("\""));
+    SpeedButton2->setToolTip(PlainHint(QStringLiteral("Parse the URL: \"") + text + QStringLiteral("\"")));
 }
 
 void TAnalyserForm::SpeedButton1Click() {

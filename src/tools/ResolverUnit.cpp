@@ -5,6 +5,7 @@
 #include "platform/Application.h"
 #include "platform/DateTime.h"
 #include "platform/Messages.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "tools/SetDNSUnit.h"
 
@@ -386,7 +387,7 @@ void TwebCaptorForm::ConnectBtnClick() {
 void TwebCaptorForm::ConnectBtnMouseMove() {
   const QString name = CaptBox->currentText();
   ConnectBtn->setToolTip(name.isEmpty() ? QStringLiteral("Enter a Domain name or IP address in the left field")
-                                        : QStringLiteral("Resolve \"") + name + u'"');
+                                        : PlainHint(QStringLiteral("Resolve \"") + name + u'"'));
 }
 
 void TwebCaptorForm::SpeedButton1Click() {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <optional>
 
@@ -224,6 +225,56 @@ TEST_F(Favourites, LoadUnderAnySortColumnListsEveryFavouriteWithoutError) {
   LoadFavourites();
   EXPECT_EQ(column(3), (QStringList{"1", "3", "5"}));
   EXPECT_TRUE(messages.errors().empty());
+}
+
+TEST_F(Favourites, AfterARatingSortShowRefreshAndRemoveShowNoErrorAndLeaveTheLoadedOrder) {
+  struct Case {
+    const char* name;
+    std::vector<Fav> favs;
+  };
+  const Case cases[] = {
+      {"a rating cell reads ' %'", {{"x", {}, {}, 1}, {"y", {}, {}, 2000}, {"z", {}, {}, 30}, {"w", {}, {}, 5}}},
+      {"every rating readable", {{"a", {}, {}, 1}, {"b", {}, {}, 3}, {"c", {}, {}, 2}, {"d", {}, {}, 4}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      TRegistry reg;
+      reg.DeleteKey(keys::Favourites);
+    }
+    writeFavourites(c.favs);
+    SortColumn = 0;
+    LoadFavourites();
+    clickHeader(4); // may report the conversion error: that is the sort's own failure
+    ASSERT_EQ(SortColumn, 4);
+    messages.shown.clear();
+    std::vector<std::pair<QStringList, QStringList>> loadedThenLater; // rows right after a load, then after events
+    const auto act = [&] {
+      const auto settle = [&] {
+        const QStringList loaded = column(0);
+        testsupport::processFor(100);
+        loadedThenLater.emplace_back(loaded, column(0));
+      };
+      settle(); // shown
+      QTest::mouseClick(f->RefreshBtn, Qt::LeftButton);
+      settle();
+      QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, lv->visualItemRect(lv->topLevelItem(1)).center());
+      QTest::mouseClick(f->BitBtn1, Qt::LeftButton); // Remove
+      settle();
+    };
+    QTimer::singleShot(0, f, [&] {
+      act();
+      f->BitBtn4->click();
+    });
+    f->ShowModal();
+    ASSERT_EQ(loadedThenLater.size(), 3u);
+    for (const auto& [loaded, later] : loadedThenLater) {
+      EXPECT_EQ(later.join(u','), loaded.join(u',')) << "re-sorted after the load";
+    }
+    EXPECT_EQ(loadedThenLater.back().first.size(), qsizetype(c.favs.size() - 1));
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text.toStdString();
+    EXPECT_EQ(column(4).filter("%").size(), qsizetype(c.favs.size() - 1));
+  }
 }
 
 TEST_F(Favourites, EditingASiteCellResortsAndChangesNothingStored) {

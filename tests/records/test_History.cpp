@@ -2,7 +2,9 @@
 // copying to the favourites.
 #include "support/AppFixture.h"
 #include "support/LocalHttpServer.h"
+#include "support/PlainTextChecks.h"
 #include "platform/DateTime.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "platform/WebBrowser.h"
 #include "shell/CHILDWIN.h"
@@ -11,6 +13,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <optional>
+#include <sqlite3.h>
 
 using namespace platform;
 using testsupport::AppFixture;
@@ -25,6 +28,21 @@ void storeVisit(const QString& title, std::optional<TDateTime> when, std::option
     reg.WriteDateTime("DateTime", *when);
   if (url)
     reg.WriteString("URL", *url);
+}
+
+// From now on the store refuses to delete any key named `name`.
+void refuseDeleting(const QString& storeFile, const QString& name) {
+  RegistryStore::close();
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(storeFile.toUtf8().constData(), &db), SQLITE_OK);
+  static int n = 0;
+  const QByteArray sql = QStringLiteral("CREATE TRIGGER refuse%1 BEFORE DELETE ON keys WHEN old.name = '%2'"
+                                        " BEGIN SELECT RAISE(ABORT, 'refused'); END;")
+                             .arg(++n)
+                             .arg(name)
+                             .toUtf8();
+  EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
 }
 
 bool visitStored(const QString& title) {
@@ -283,6 +301,32 @@ TEST_F(HistoryTest, CleanRemovesTheErrorPagesReloadsAndReportsOnce) {
   EXPECT_TRUE(informations().empty());
 }
 
+// The store's refusal is shown and the command stops there: no row goes that is still stored,
+// and no message claims a removal that did not happen.
+TEST_F(HistoryTest, EraseAndCleanStopAtADeletionTheStoreRefuses) {
+  SettingsForm->ConfirmationCheckBox->setChecked(false);
+  for (const char* name : {"a", "b", "c", "Cannot find server", "Invalid syntax error"})
+    storeVisit(name, at(2026, 5, 14), "http://127.0.0.1:9/");
+  refuseDeleting(store.path(), "b");
+  load();
+  select({"a", "b", "c"});
+  SettingsForm->BitBtn4->click();
+  EXPECT_FALSE(visitStored("a"));
+  EXPECT_TRUE(visitStored("b"));
+  EXPECT_TRUE(visitStored("c"));
+  EXPECT_EQ(column(0), (QStringList{"b", "c", "Cannot find server", "Invalid syntax error"}));
+  EXPECT_EQ(messages.errors().size(), 1u);
+  EXPECT_TRUE(informations().empty());
+
+  refuseDeleting(store.path(), "Cannot find server");
+  messages.shown.clear();
+  SettingsForm->BitBtn8->click();
+  EXPECT_TRUE(visitStored("Cannot find server"));
+  EXPECT_TRUE(visitStored("Invalid syntax error"));
+  EXPECT_EQ(messages.errors().size(), 1u);
+  EXPECT_TRUE(informations().empty());
+}
+
 TEST_F(HistoryTest, VisitNowOpensTheFirstSelectedEntryInANewWindowAndEndsTheDialog) {
   testsupport::LocalHttpServer server;
   SettingsForm->NewWindowCheckBox->setChecked(false); // a new window whatever the option says
@@ -366,6 +410,57 @@ TEST_F(HistoryTest, ToFavoritesOnAKnownSiteAsksBeforeOverwriting) {
     EXPECT_EQ(reg.ReadInteger("visit"), yes ? 1 : 9);
     EXPECT_EQ(reg.ReadString("note"), "kept");
   }
+}
+
+TEST_F(HistoryTest, StoredNamesShowLiterallyInTheHintsAndTheOverwriteQuestion) {
+  const auto hostile = testsupport::hostileTexts();
+  for (const auto& h : hostile) {
+    storeVisit(h.text.left(255), at(2026, 5, 14), "http://127.0.0.1:9/");
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyLiteral(keys::Favourites, h.text.left(255), true));
+  }
+  setMessageResponder({}); // the real boxes
+  SettingsForm->PageControl1->setActivePageIndex(1);
+  const auto check = [&] {
+    TListView* lv = SettingsForm->HistoryListView;
+    ASSERT_EQ(lv->topLevelItemCount(), int(hostile.size()));
+    for (int i = 0; i < lv->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = lv->topLevelItem(i);
+      const QString name = item->text(0);
+      SCOPED_TRACE(name.left(40).toStdString());
+      lv->scrollToItem(item);
+      QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, lv->visualItemRect(item).center());
+      ASSERT_TRUE(item->isSelected());
+      for (const auto& [button, hint] : {std::pair{SettingsForm->BitBtn6, QStringLiteral("Re-visit \"") + name + QStringLiteral("\" !")},
+                                         std::pair{SettingsForm->BitBtn7, QStringLiteral("Add \"") + name +
+                                                                               QStringLiteral("\" to your Favorites organizer!")}}) {
+        QLabel* tip = testsupport::hoverTip(button);
+        ASSERT_NE(tip, nullptr);
+        const testsupport::ShownByQt shown = testsupport::shownByQt(tip->text());
+        EXPECT_FALSE(shown.image);
+        testsupport::expectWholeOrBothEnds(shown.text, testsupport::lineBreaksAsLF(hint), kHintChars);
+        EXPECT_LE(tip->width(), testsupport::screenArea(tip).width());
+        QToolTip::hideText();
+      }
+      auto box = testsupport::inspectNextBox(QMessageBox::No);
+      QTest::mouseClick(SettingsForm->BitBtn7, Qt::LeftButton);
+      ASSERT_TRUE(box->shown);
+      EXPECT_EQ(box->format, Qt::PlainText);
+      testsupport::expectWholeOrBothEnds(
+          box->text,
+          testsupport::lineBreaksAsLF(QStringLiteral("This site \"") + name +
+                                      QStringLiteral("\" is already in your Favourites organizer ! Overwrite ?")),
+          kBoxChars);
+      EXPECT_LE(box->size.width(), box->screen.width());
+      EXPECT_LE(box->size.height(), box->screen.height());
+      EXPECT_TRUE(box->buttonsInside);
+    }
+  };
+  QTimer::singleShot(0, SettingsForm, [&] {
+    check();
+    SettingsForm->BitBtn3->click();
+  });
+  SettingsForm->ShowModal();
 }
 
 TEST_F(HistoryTest, ButtonHintsNameTheFirstSelectedRow) {

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 
 #include <QKeyEvent>
+#include <QTest>
 #include <QTimer>
 
 using namespace platform;
@@ -202,4 +203,76 @@ TEST_F(SettingsTest, PagesInTheirOrderWithTheirCaptions) {
   EXPECT_EQ(SettingsForm->PageControl1->tabText(1), "History");
   EXPECT_EQ(SettingsForm->PageControl1->tabText(2), "Log book");
   EXPECT_TRUE(SettingsForm->BitBtn1->isDefault());
+}
+
+namespace {
+// The share of a row's pixels, as the list shows them, in the selection colour (the style
+// may shade it a little).
+double selectionShare(const QImage& shot, const QRect& row, const QPalette& palette) {
+  const auto near = [](QRgb a, QColor b) {
+    return std::abs(qRed(a) - b.red()) + std::abs(qGreen(a) - b.green()) + std::abs(qBlue(a) - b.blue()) <= 40;
+  };
+  int hits = 0, all = 0;
+  for (int y = row.top(); y < row.bottom(); ++y)
+    for (int x = row.left(); x <= row.right() && x < shot.width(); ++x, ++all)
+      hits += near(shot.pixel(x, y), palette.color(QPalette::Active, QPalette::Highlight)) ||
+              near(shot.pixel(x, y), palette.color(QPalette::Inactive, QPalette::Highlight));
+  return all ? double(hits) / all : 0;
+}
+} // namespace
+
+TEST_F(SettingsTest, GridListsShowTheSelectedRowInTheSelectionColour) {
+  for (const char* site : {"First", "Second"})
+    testsupport::writeKey(keys::URL + "\\" + site, [](TRegistry& r) { r.WriteString("URL", "http://127.0.0.1/"); });
+  for (const char* day : {"01 02 2030", "01 03 2030"})
+    testsupport::writeKey(keys::Log + "\\" + day, [](TRegistry& r) { r.WriteTime("Start", 0.25); });
+  for (const char* site : {"one", "two"})
+    testsupport::writeKey(keys::Favourites + "\\" + site, [](TRegistry& r) { r.WriteInteger("visit", 1); });
+  struct Case {
+    const char* list;
+    TForm* form;
+    TListView* view;
+    TCheckBox* gridBox;
+    std::function<void()> close;
+    int page;
+  };
+  const Case cases[] = {
+      {"History", SettingsForm, SettingsForm->HistoryListView, SettingsForm->HistGrid,
+       [] { SettingsForm->BitBtn3->click(); }, 1},
+      {"Log book", SettingsForm, SettingsForm->LogListView, SettingsForm->LogGrid,
+       [] { SettingsForm->BitBtn3->click(); }, 2},
+      {"Favourites", FavouritesForm, FavouritesForm->FavouritesListView, FavouritesForm->FavGrid,
+       [] { FavouritesForm->BitBtn4->click(); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list);
+    if (c.page >= 0)
+      SettingsForm->PageControl1->setActivePageIndex(c.page);
+    const auto check = [&] {
+      TListView* lv = c.view;
+      ASSERT_EQ(lv->topLevelItemCount(), 2);
+      for (bool grid : {true, false}) {
+        SCOPED_TRACE(grid ? "grid on" : "grid off");
+        if (c.gridBox->Checked() != grid)
+          QTest::mouseClick(c.gridBox, Qt::LeftButton, {}, QPoint(6, c.gridBox->height() / 2));
+        ASSERT_EQ(lv->GridLines(), grid);
+        QTreeWidgetItem* item = lv->topLevelItem(1);
+        QTest::mouseClick(lv->viewport(), Qt::LeftButton, {}, lv->visualItemRect(item).center());
+        ASSERT_TRUE(item->isSelected());
+        testsupport::processFor(50);
+        const QImage shot = lv->viewport()->grab().toImage();
+        EXPECT_GT(selectionShare(shot, lv->visualItemRect(item), lv->palette()), 0.6);
+        // The unselected row above: its bottom edge is a grid line exactly while the grid is on.
+        const QRect above = lv->visualItemRect(lv->topLevelItem(0));
+        const QRgb base = lv->palette().color(QPalette::Base).rgb();
+        const QPoint edge(above.left() + 3, above.bottom());
+        EXPECT_EQ(shot.pixel(edge) != base, grid);
+      }
+    };
+    QTimer::singleShot(0, c.form, [&] {
+      check();
+      c.close();
+    });
+    c.form->ShowModal();
+  }
 }

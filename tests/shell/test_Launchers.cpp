@@ -1,7 +1,9 @@
 // The tool bar's favourites and search engines, and the Tools and Help menu commands.
 #include "support/AppFixture.h"
 #include "support/LocalHttpServer.h"
+#include "support/PlainTextChecks.h"
 #include "platform/DateTime.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "platform/WebBrowser.h"
@@ -282,6 +284,54 @@ TEST_F(Launchers, AddingTheCurrentPageStoresTheControlsLocation) {
   TRegistry reg;
   ASSERT_TRUE(reg.OpenKeyLiteral(keys::Favourites, "Page Two", false));
   EXPECT_EQ(reg.GetValueNames(), (QStringList{"url", "last", "visit"}));
+}
+
+TEST_F(Launchers, APageTitleShowsLiterallyInTheAddHintTheWindowMenuAndTheOverwriteQuestion) {
+  testsupport::LocalHttpServer server;
+  TMDIChild* c = newWindow();
+  setMessageResponder({}); // the real boxes
+  int n = 0;
+  for (const auto& h : testsupport::hostileTexts()) {
+    SCOPED_TRACE(h.name);
+    const QString path = QStringLiteral("/hostile%1").arg(++n);
+    server.setRoute(path, testsupport::HttpRoute::html(h.text.toHtmlEscaped(), QStringLiteral("<p>x</p>")));
+    c->WebBrowser1->Navigate(server.url(path));
+    ASSERT_TRUE(waitFor([&] { return c->WebBrowser1->LocationURL() == server.url(path) && !c->WebBrowser1->Busy() &&
+                                     c->Caption().contains(h.text.left(3).trimmed()); }, 20000));
+    const QString title = c->Caption();
+
+    QLabel* tip = testsupport::hoverTip(MainForm->ToolButton20);
+    ASSERT_NE(tip, nullptr);
+    const testsupport::ShownByQt shown = testsupport::shownByQt(tip->text());
+    EXPECT_FALSE(shown.image);
+    testsupport::expectWholeOrBothEnds(shown.text, QStringLiteral("Add \"") + title + QStringLiteral("\" to Favorites !"),
+                                       kHintChars);
+    EXPECT_LE(tip->width(), testsupport::screenArea(tip).width());
+    QToolTip::hideText();
+
+    emit MainForm->Window1->aboutToShow();
+    QAction* entry = nullptr;
+    for (QAction* a : MainForm->Window1->actions())
+      entry = a->text().startsWith(QStringLiteral("&1 ")) ? a : entry;
+    ASSERT_NE(entry, nullptr);
+    const QString shownEntry = entry->text().mid(3);
+    EXPECT_TRUE(QKeySequence::mnemonic(shownEntry).isEmpty());
+    testsupport::expectWholeOrBothEnds(QString(shownEntry).replace(QStringLiteral("&&"), QStringLiteral("&")),
+                                       QString(title).replace(u'\t', u' '), kMenuChars);
+
+    Execute(MainForm->FavouritesAdd); // stored without a question
+    auto box = testsupport::inspectNextBox(QMessageBox::No);
+    Execute(MainForm->FavouritesAdd);
+    ASSERT_TRUE(box->shown);
+    EXPECT_EQ(box->format, Qt::PlainText);
+    testsupport::expectWholeOrBothEnds(box->text,
+                                       QStringLiteral("This site \"") + title.left(255) +
+                                           QStringLiteral("\" is already in your Favorites organizer ! Overwrite ?"),
+                                       kBoxChars);
+    EXPECT_LE(box->size.width(), box->screen.width());
+    EXPECT_LE(box->size.height(), box->screen.height());
+    EXPECT_TRUE(box->buttonsInside);
+  }
 }
 
 TEST_F(Launchers, AddingAStoredPageAsksAndOnlyYesOverwrites) {

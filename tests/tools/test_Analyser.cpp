@@ -1,6 +1,8 @@
 // The URL analyser window: the parse, its grid and address list, the hint and the stored
 // position and choices.
 #include "support/AppFixture.h"
+#include "support/PlainTextChecks.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 #include "tools/AnalyserUnit.h"
 
@@ -124,6 +126,14 @@ TEST_F(AnalyserFormTest, ParseButtonHintFollowsANonEmptyAddress) {
   AnalyserForm->URLsComboBox->setEditText("");
   move();
   EXPECT_EQ(AnalyserForm->SpeedButton2->toolTip(), "Parse the URL: \"a://h/\"q\"\"");
+}
+
+TEST_F(AnalyserFormTest, ParseHintShowsTheTypedAddressLiterallyWithinTheScreen) {
+  createForms();
+  AnalyserForm->Show();
+  testsupport::expectHintsShowEnteredTextsLiterally(
+      AnalyserForm->URLsComboBox->lineEdit(), AnalyserForm->SpeedButton2,
+      [](const QString& t) { return QStringLiteral("Parse the URL: \"") + t + u'"'; }, kHintChars);
 }
 
 struct StoredChoice {

@@ -2,9 +2,11 @@
 #include "../dns/DnsWire.h"
 #include "support/AppFixture.h"
 #include "support/FileFaults.h"
+#include "support/PlainTextChecks.h"
 
 #include "common/Globals.h"
 #include "platform/DateTime.h"
+#include "platform/PlainText.h"
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -433,6 +435,13 @@ TEST_F(ResolverWindowTest, TheResolveButtonsHintFollowsTheField) {
   f->CaptBox->setEditText(QString());
   move();
   EXPECT_EQ(f->ConnectBtn->toolTip(), "Enter a Domain name or IP address in the left field");
+}
+
+TEST_F(ResolverWindowTest, TheResolveHintShowsTheTypedNameLiterallyWithinTheScreen) {
+  f->Show();
+  testsupport::expectHintsShowEnteredTextsLiterally(
+      f->CaptBox->lineEdit(), f->ConnectBtn, [](const QString& t) { return QStringLiteral("Resolve \"") + t + u'"'; },
+      platform::kHintChars);
 }
 
 TEST_F(ResolverWindowTest, DefaultThenCloseBoxStillQueriesTheDefaultServer) {
