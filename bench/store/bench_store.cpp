@@ -2,7 +2,7 @@
 //  - HistoryLoad: list the 10,000 subkeys of Setup\URL and read one text value from each in
 //    the listing order, as the history page does (goal: under 20 ms in all).
 //  - HandlerWrite: one handler's write: create an accessor, open a key with creation, write
-//    a date-time and a text, release. Both a new key and an existing one.
+//    a date-time and a text in one transaction, release. Both a new key and an existing one.
 //  - Write latency: 6,000 such writes one after another, each timed on its own; the mean
 //    hides the rare slow write (a checkpoint), so the percentiles and the worst are shown
 //    (goal: below 2 ms at the 99.9th percentile).
@@ -80,11 +80,13 @@ BENCHMARK(HistoryLoad)->Arg(1)->Arg(0)->ArgName("warm")->Unit(benchmark::kMillis
 
 // The history entry's write as the browser window makes it; false when the store refused it.
 bool historyWrite(const QString& title) {
+  platform::RegistryTransaction record;
   TRegistry reg;
   if (!reg.OpenKeyLiteral(kUrlKey, title, true))
     return false;
   reg.WriteDateTime(QStringLiteral("DateTime"), 45678.25);
   reg.WriteString(QStringLiteral("URL"), QStringLiteral("http://127.0.0.1:8080/"));
+  record.Commit();
   return true;
 }
 

@@ -417,8 +417,10 @@ bool createStore(const QByteArray& file, const QByteArray& dir, bool replace) {
 }
 
 // Copies the write-ahead log into the file on a thread of its own once writes pause, so no
-// handler's write waits for a checkpoint and its sync. A burst that makes the log large is
-// checkpointed without waiting for the pause.
+// handler's write waits for a checkpoint and its sync (one connection: a write that comes
+// while a checkpoint runs waits for it, which the pause makes rare). Only a run of writes
+// without any pause that makes the log very large is checkpointed at once; no handler makes
+// such a run.
 class Checkpointer {
 public:
   ~Checkpointer() { stop(); }
@@ -444,7 +446,7 @@ public:
 
 private:
   static constexpr auto kPause = std::chrono::milliseconds(1000);
-  static constexpr int kLargeLog = 8192; // frames, about 32 MB
+  static constexpr int kLargeLog = 65536; // frames, 256 MB of 4 KB pages
 
   static int committed(void* self, sqlite3*, const char*, int frames) {
     auto* c = static_cast<Checkpointer*>(self);
