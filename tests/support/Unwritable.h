@@ -34,6 +34,8 @@ public:
   Unwritable& operator=(const Unwritable&) = delete;
   // False when the file system cannot do it; the test then cannot be made.
   bool ok() const { return m_ok && ::access(m_path.constData(), W_OK) != 0; }
+  // Whether writes through descriptors opened before are refused too (only the flag does it).
+  bool refusesOpenFiles() const { return ok() && ::geteuid() == 0; }
 
 private:
   bool setImmutable(bool on) {
