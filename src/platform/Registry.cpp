@@ -32,7 +32,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QUrl>
 #include <QtEndian>
 
 #include <sqlite3.h>
@@ -277,7 +276,7 @@ Found fromError(int rc) {
 // A connection that cannot write to the file. `asOnDisk` reads the file without its log and
 // without locks: the only way to read it in a folder where the log's index cannot be made.
 sqlite3* openForReading(const QByteArray& file, bool asOnDisk) {
-  QByteArray uri = "file:" + QUrl::toPercentEncoding(QString::fromLocal8Bit(file), "/") + "?mode=ro";
+  QByteArray uri = "file:" + file.toPercentEncoding("/") + "?mode=ro";
   if (asOnDisk)
     uri += "&immutable=1";
   sqlite3* db = nullptr;

@@ -490,11 +490,13 @@ TEST(RegistryStoreTest, AFileThatCannotBeUsedIsLeftAloneAndTheRunLivesInMemory) 
 }
 
 // A first start cut short left an empty file, or none was there: a new store is made, the
-// user's alone, and is used.
+// user's alone, and is used, also in a folder whose name SQLite's addresses would misread.
 TEST(RegistryStoreTest, AnEmptyOrMissingFileBecomesANewPrivateStore) {
   for (bool empty : {false, true}) {
     SCOPED_TRACE(empty);
-    QTemporaryDir dir;
+    QTemporaryDir top;
+    QTemporaryDir dir(top.filePath(QStringLiteral("odd %20 ?#\u00e9-XXXXXX")));
+    ASSERT_TRUE(dir.isValid());
     const QString file = dir.filePath("registry.db");
     if (empty)
       QFile(file).open(QIODevice::WriteOnly);
