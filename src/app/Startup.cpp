@@ -1,6 +1,8 @@
 #include "app/Startup.h"
 #include "meter/StatUnit.h"
 #include "platform/Application.h"
+#include "platform/Messages.h"
+#include "platform/Registry.h"
 #include "platform/SingleInstance.h"
 #include "records/AcceleratorUnit.h"
 #include "records/EnginesUnit.h"
@@ -51,15 +53,20 @@ void DestroyForms() {
 int Run() {
   auto& app = Application();
   TApplication::setTitle(QStringLiteral("Tarvolini"));
-  // A running copy for this user: end at once, silently, before any window exists.
-  static SingleInstanceLock lock;
+  // A copy running on this store: end at once, silently, before any window exists.
+  SingleInstanceLock lock(RegistryStore::instanceLockPath());
   if (!lock.tryAcquire())
     return 0;
+  // A store that cannot be used is reported once, before the windows read it.
+  const QString problem = RegistryStore::problemText();
+  if (!problem.isEmpty())
+    MessageBox(MsgKind::Warning, TApplication::Title(), problem);
   CreateForms();
   app.ShowMainForm = false;
   MainForm->setVisible(false);
   const int code = app.Run();
   DestroyForms();
+  RegistryStore::close(); // before the lock goes: the next copy finds the file free
   return code;
 }
 

@@ -9,13 +9,23 @@
 // Durability: WAL with synchronous=NORMAL. Every committed write is in the log file before
 // the commit returns, so a process killed at any moment loses nothing it was told was
 // written; only a power cut could lose the last commits (never the file's integrity). If
-// the file system cannot do WAL, the rollback journal with synchronous=FULL is used.
+// the file system cannot do WAL, the rollback journal with synchronous=FULL is used. The log
+// is copied into the file (a checkpoint, which syncs) by a thread of the store once no write
+// has come for a moment, never inside a handler's write.
 //
 // One connection per process, opened lazily and held in exclusive locking mode: the running
-// copy (one per user) owns the file, so nothing else changes it behind our back. That lets
+// copy (one per store) owns the file, so nothing else changes it behind our back. That lets
 // the store keep a mirror of the whole tree in memory, loaded when the file is opened:
 // reads never touch the database, and every write goes to the database first and reaches
-// the mirror only once it has been committed.
+// the mirror only once it has been committed (a transaction's writes reach it at once and
+// are read back from the file when it is rolled back).
+//
+// Before the file is opened for writing it is looked at through a read-only connection: a
+// file that is not a sound store of this program (another file, another program's database,
+// a damaged one) or that cannot be written is never written to. The store then lives in
+// memory for the run, with whatever the file held when it could be read, and the start
+// tells the user once. A new file is built under a temporary name and linked into place, so
+// a kill never leaves half a store; it and its folders are the user's alone.
 #include "platform/Registry.h"
 
 #include <QDir>
@@ -27,9 +37,16 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -98,7 +115,8 @@ QStringList splitPath(const QString& path) {
   return path.split(QLatin1Char('\\'), Qt::SkipEmptyParts);
 }
 
-// A prepared statement that is reset when the holder goes out of scope.
+// A prepared statement that is reset when the holder goes out of scope. Without one (a store
+// that lives in memory) binding does nothing.
 class Stmt {
 public:
   explicit Stmt(sqlite3_stmt* s) : m_s(s) {}
@@ -110,12 +128,17 @@ public:
   }
   Stmt(const Stmt&) = delete;
   Stmt& operator=(const Stmt&) = delete;
-  void bind(int i, qint64 v) { sqlite3_bind_int64(m_s, i, v); }
+  void bind(int i, qint64 v) {
+    if (m_s)
+      sqlite3_bind_int64(m_s, i, v);
+  }
   void bind(int i, const QString& v) {
-    sqlite3_bind_text16(m_s, i, v.utf16(), int(v.size() * 2), SQLITE_TRANSIENT);
+    if (m_s)
+      sqlite3_bind_text16(m_s, i, v.utf16(), int(v.size() * 2), SQLITE_TRANSIENT);
   }
   void bindBlob(int i, const QByteArray& v) {
-    sqlite3_bind_blob(m_s, i, v.isEmpty() ? "" : v.constData(), int(v.size()), SQLITE_TRANSIENT);
+    if (m_s)
+      sqlite3_bind_blob(m_s, i, v.isEmpty() ? "" : v.constData(), int(v.size()), SQLITE_TRANSIENT);
   }
   int step() { return sqlite3_step(m_s); }
   qint64 int64(int c) const { return sqlite3_column_int64(m_s, c); }
@@ -197,7 +220,280 @@ const char* const kSchema =
   " UNIQUE(key, folded));"
   "PRAGMA user_version=1;";
 
-// The process-wide connection with its statements and the mirror of the tree.
+constexpr int kBusyMs = 100; // a file another program holds is reported, not waited for
+
+using Clock = std::chrono::steady_clock;
+
+bool writable(const QByteArray& path) { return ::access(path.constData(), W_OK) == 0; }
+
+bool fileExists(const QByteArray& path) {
+  struct stat st {};
+  return ::lstat(path.constData(), &st) == 0;
+}
+
+qint64 fileSize(const QByteArray& path) {
+  struct stat st {};
+  return ::stat(path.constData(), &st) == 0 ? qint64(st.st_size) : -1;
+}
+
+// Makes the missing folders of `dir`, each one readable by the user only.
+bool makePrivateFolder(const QString& dir) {
+  const QByteArray raw = QFile::encodeName(QDir::cleanPath(dir));
+  for (qsizetype i = 1; i <= raw.size(); ++i) {
+    if (i < raw.size() && raw[i] != '/')
+      continue;
+    if (::mkdir(raw.left(i).constData(), 0700) != 0 && errno != EEXIST)
+      return false;
+  }
+  struct stat st {};
+  return ::stat(raw.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Runs a query and collects the first column of its rows; the SQLite result code.
+int query(sqlite3* db, const char* sql, QStringList* rows) {
+  sqlite3_stmt* s = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+  if (rc == SQLITE_OK)
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW)
+      rows->append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))));
+  sqlite3_finalize(s);
+  return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// What a look at the file found.
+enum class Found { Missing, Blank, Store, NotAStore, Damaged, Locked, Unreadable };
+
+Found fromError(int rc) {
+  switch (rc & 0xff) {
+  case SQLITE_BUSY:
+  case SQLITE_LOCKED: return Found::Locked;
+  case SQLITE_CORRUPT:
+  case SQLITE_NOTADB: return Found::Damaged;
+  default: return Found::Unreadable;
+  }
+}
+
+// A connection that cannot write to the file. `asOnDisk` reads the file without its log and
+// without locks: the only way to read it in a folder where the log's index cannot be made.
+sqlite3* openForReading(const QByteArray& file, bool asOnDisk) {
+  QByteArray uri = "file:" + file.toPercentEncoding("/") + "?mode=ro";
+  if (asOnDisk)
+    uri += "&immutable=1";
+  sqlite3* db = nullptr;
+  sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, nullptr);
+  if (db)
+    sqlite3_busy_timeout(db, kBusyMs);
+  return db;
+}
+
+// Whether the database is a sound store of this program: its pages whole, the two tables
+// with their columns, the root key. Other objects (triggers, indexes) do not count.
+Found classify(sqlite3* db) {
+  QStringList rows;
+  int rc = query(db, "PRAGMA quick_check", &rows);
+  if (rc != SQLITE_OK)
+    return fromError(rc);
+  if (rows != QStringList{QStringLiteral("ok")})
+    return Found::Damaged;
+  QStringList tables, version, objects, keys, vals, root;
+  rc = query(db, "SELECT name FROM sqlite_schema WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name", &tables);
+  if (rc == SQLITE_OK)
+    rc = query(db, "PRAGMA user_version", &version);
+  if (rc == SQLITE_OK)
+    rc = query(db, "SELECT count(*) FROM sqlite_schema", &objects);
+  if (rc != SQLITE_OK)
+    return fromError(rc);
+  if (objects == QStringList{QStringLiteral("0")} && version == QStringList{QStringLiteral("0")})
+    return Found::Blank;
+  if (tables != QStringList{QStringLiteral("keys"), QStringLiteral("vals")} ||
+      version != QStringList{QStringLiteral("1")})
+    return Found::NotAStore;
+  rc = query(db, "SELECT name FROM pragma_table_info('keys') ORDER BY cid", &keys);
+  if (rc == SQLITE_OK)
+    rc = query(db, "SELECT name FROM pragma_table_info('vals') ORDER BY cid", &vals);
+  if (rc == SQLITE_OK)
+    rc = query(db, "SELECT count(*) FROM keys WHERE id=1 AND parent IS NULL", &root);
+  if (rc != SQLITE_OK)
+    return fromError(rc);
+  const QStringList keyColumns{"id", "parent", "name", "folded"};
+  const QStringList valColumns{"id", "key", "folded", "name", "type", "data"};
+  if (keys != keyColumns || vals != valColumns || root != QStringList{QStringLiteral("1")})
+    return Found::NotAStore;
+  return Found::Store;
+}
+
+// The log and its index beside the file. Reading a file may make them; those the store made
+// and left empty are taken away again, so a file that is not used is left as it was found.
+struct SideFiles {
+  QByteArray wal, shm;
+  bool hadWal, hadShm;
+  explicit SideFiles(const QByteArray& file)
+      : wal(file + "-wal"), shm(file + "-shm"), hadWal(fileExists(wal)), hadShm(fileExists(shm)) {}
+  void removeMade(bool logToo) const {
+    if (!hadShm)
+      ::unlink(shm.constData());
+    if (logToo && !hadWal && fileSize(wal) == 0)
+      ::unlink(wal.constData());
+  }
+};
+
+// Looks at the file without writing to it.
+struct Look {
+  Found found = Found::Missing;
+  bool asOnDisk = false; // read without its log (a folder that cannot be written)
+};
+
+Look inspect(const QByteArray& file, const QByteArray& dir) {
+  Look look;
+  struct stat st {};
+  if (::stat(file.constData(), &st) != 0) {
+    look.found = errno == ENOENT ? Found::Missing : Found::Unreadable;
+    return look;
+  }
+  const int fd = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
+  if (!S_ISREG(st.st_mode) || fd < 0) {
+    if (fd >= 0)
+      ::close(fd);
+    look.found = Found::Unreadable;
+    return look;
+  }
+  char head[16] = {};
+  const ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  const qint64 logSize = fileSize(file + "-wal");
+  if (st.st_size == 0 && logSize <= 0) {
+    look.found = Found::Blank; // made and never written (a first start that was cut short)
+    return look;
+  }
+  if (st.st_size > 0 && (n != sizeof head || std::memcmp(head, "SQLite format 3", sizeof head) != 0)) {
+    look.found = Found::NotAStore;
+    return look;
+  }
+  // A blank database with a log that holds something is not blank: only SQLite can tell.
+  sqlite3* db = openForReading(file, false);
+  look.found = db ? classify(db) : Found::Unreadable;
+  sqlite3_close(db);
+  if (look.found == Found::Unreadable && !writable(dir)) {
+    db = openForReading(file, true);
+    look.found = db ? classify(db) : Found::Unreadable;
+    look.asOnDisk = true;
+    sqlite3_close(db);
+  }
+  if (look.found == Found::Blank && logSize > 0)
+    look.found = Found::NotAStore; // not ours to replace
+  return look;
+}
+
+// Builds a new, empty store under a temporary name beside `file` and links it into place,
+// so a kill never leaves half a store. `replace` puts it over a blank file.
+bool createStore(const QByteArray& file, const QByteArray& dir, bool replace) {
+  QByteArray temp = dir + "/.registry.db-XXXXXX";
+  const int fd = ::mkstemp(temp.data()); // 0600
+  if (fd < 0)
+    return false;
+  ::close(fd);
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(temp.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK;
+  // Text kept as UTF-16 is handed to QString without conversion.
+  ok = ok && sqlite3_exec(db, "PRAGMA encoding='UTF-16le'; PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL;"
+                              " BEGIN IMMEDIATE",
+                          nullptr, nullptr, nullptr) == SQLITE_OK;
+  ok = ok && sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+  ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+  ok = sqlite3_close(db) == SQLITE_OK && ok; // copies the log into the file and removes it
+  if (ok && replace) {
+    ::unlink((file + "-wal").constData()); // a blank file's log and index hold nothing
+    ::unlink((file + "-shm").constData());
+    ok = ::rename(temp.constData(), file.constData()) == 0;
+  } else if (ok) {
+    // Never over a file that appeared meanwhile: the next look decides about that one.
+    ok = ::link(temp.constData(), file.constData()) == 0 || errno == EEXIST;
+  }
+  ::unlink(temp.constData());
+  ::unlink((temp + "-wal").constData());
+  ::unlink((temp + "-journal").constData());
+  return ok;
+}
+
+// Copies the write-ahead log into the file on a thread of its own once writes pause, so no
+// handler's write waits for a checkpoint and its sync (one connection: a write that comes
+// while a checkpoint runs waits for it, which the pause makes rare). Only a run of writes
+// without any pause that makes the log very large is checkpointed at once; no handler makes
+// such a run.
+class Checkpointer {
+public:
+  ~Checkpointer() { stop(); }
+  void start(sqlite3* db) {
+    m_db = db;
+    m_stop = false;
+    m_frames = 0;
+    sqlite3_wal_hook(db, &Checkpointer::committed, this); // replaces the automatic checkpoint
+    m_thread = std::thread([this] { run(); });
+  }
+  void stop() {
+    if (!m_thread.joinable())
+      return;
+    {
+      std::lock_guard lock(m_mutex);
+      m_stop = true;
+    }
+    m_wake.notify_one();
+    m_thread.join();
+    sqlite3_wal_hook(m_db, nullptr, nullptr);
+    m_db = nullptr;
+  }
+
+private:
+  static constexpr auto kPause = std::chrono::milliseconds(1000);
+  static constexpr int kLargeLog = 65536; // frames, 256 MB of 4 KB pages
+
+  static int committed(void* self, sqlite3*, const char*, int frames) {
+    auto* c = static_cast<Checkpointer*>(self);
+    {
+      std::lock_guard lock(c->m_mutex);
+      c->m_frames = frames;
+      c->m_last = Clock::now();
+    }
+    c->m_wake.notify_one();
+    return SQLITE_OK;
+  }
+
+  void run() {
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+      if (m_frames == 0) {
+        m_wake.wait(lock);
+        continue;
+      }
+      const auto due = m_last + kPause;
+      if (m_frames < kLargeLog && Clock::now() < due) {
+        m_wake.wait_until(lock, due);
+        continue;
+      }
+      m_frames = 0;
+      lock.unlock();
+      int log = 0, copied = 0;
+      // Refused while a transaction of the store is open; then it is tried after the next pause.
+      const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &log, &copied);
+      lock.lock();
+      if ((rc != SQLITE_OK || copied < log) && m_frames == 0) {
+        m_frames = std::max(log, 1);
+        m_last = Clock::now();
+      }
+    }
+  }
+
+  sqlite3* m_db = nullptr;
+  std::thread m_thread;
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_stop = false;
+  int m_frames = 0;
+  Clock::time_point m_last;
+};
+
+// The process-wide connection with its statements and the mirror of the tree. Without a
+// connection (a file that is not used) the mirror alone is the store, for this run only.
 class Store {
 public:
   static Store& instance() {
@@ -223,13 +519,18 @@ public:
     closeLocked();
   }
 
-  // Opens the database when needed; false when it cannot be opened.
-  bool ready() {
-    if (m_db)
-      return true;
-    if (!m_failedPath.isEmpty() && m_failedPath == path())
-      return false;
-    return open();
+  // Opens the file when no accessor has yet; what was found stays until close().
+  void ensureOpen() {
+    if (!m_opened)
+      open();
+  }
+  StoreState state() {
+    ensureOpen();
+    return m_state;
+  }
+  bool contentsRead() {
+    ensureOpen();
+    return m_read;
   }
 
   Key* key(qint64 id) const {
@@ -249,6 +550,9 @@ public:
   // Creates the subkey `name` of `parent` in the database (inside the caller's transaction
   // or on its own); the new id, 0 on failure. The mirror learns it through adopt().
   qint64 insertKey(qint64 parent, const QString& name, const QString& folded) {
+    changed();
+    if (!m_db)
+      return m_nextId++;
     Stmt s(m_stmts[sInsertKey]);
     s.bind(1, parent);
     s.bind(2, name);
@@ -274,24 +578,84 @@ public:
   }
 
   bool exec(StmtId id) {
+    if (!m_db)
+      return true;
     Stmt s(m_stmts[id]);
     return s.step() == SQLITE_DONE;
   }
-  bool begin() { return exec(sBegin); }
+  // A step of several statements (creating a path of keys). Inside a transaction of the
+  // caller it is part of that transaction.
+  bool begin() { return m_batchDepth ? !m_batchFailed : exec(sBegin); }
   bool commit() {
+    if (m_batchDepth)
+      return !m_batchFailed;
     if (exec(sCommit))
       return true;
     rollback();
     return false;
   }
   void rollback() {
+    if (m_batchDepth)
+      refused();
+    else if (m_db && !sqlite3_get_autocommit(m_db))
+      exec(sRollback);
+  }
+
+  // ---- transactions of several writes ----
+  void beginBatch() {
+    ensureOpen();
+    if (m_batchDepth++ == 0) {
+      m_batchFailed = !exec(sBegin);
+      m_batchChanged = false;
+      m_batchName.clear();
+    }
+  }
+  // True when the batch's writes are stored (or, inside another, still may be).
+  bool endBatch(bool keep) {
+    if (!keep)
+      refused();
+    bool stored = !m_batchFailed;
+    if (m_batchDepth == 1 && stored && !exec(sCommit)) {
+      refused();
+      stored = false;
+    }
+    if (--m_batchDepth == 0)
+      m_batchFailed = false;
+    return stored;
+  }
+  bool batchFailed() const { return m_batchDepth && m_batchFailed; }
+  void noteWrite(const QString& name) {
+    if (m_batchDepth)
+      m_batchName = name;
+  }
+  QString batchName() const { return m_batchName; }
+  // A write was refused: inside a transaction none of its writes stays, and the mirror is
+  // read back from the file.
+  void refused() {
+    if (!m_batchDepth || m_batchFailed)
+      return;
+    m_batchFailed = true;
+    if (!m_db)
+      return;
     if (!sqlite3_get_autocommit(m_db))
       exec(sRollback);
+    if (m_batchChanged) {
+      m_keys.clear();
+      m_pathCache.clear();
+      load(m_db);
+    }
+  }
+  // Something of the mirror changed inside the transaction (a statement may fail after it).
+  void changed() {
+    if (m_batchDepth)
+      m_batchChanged = true;
   }
 
   // Writes a value to the database and, once committed, to the mirror.
   bool writeValue(Key* k, const QString& name, Value v) {
     v.folded = fold(name);
+    if (batchFailed())
+      return false;
     Stmt s(m_stmts[sUpsertValue]);
     s.bind(1, k->id);
     s.bind(2, v.folded);
@@ -302,8 +666,9 @@ public:
     case kTypeInteger: s.bind(5, v.integer); break;
     default: s.bindBlob(5, v.binary); break;
     }
-    if (s.step() != SQLITE_DONE)
+    if (m_db && s.step() != SQLITE_DONE)
       return false;
+    changed();
     if (Value* old = k->value(v.folded)) {
       v.name = old->name; // the stored name keeps its case
       *old = std::move(v);
@@ -322,8 +687,9 @@ public:
     Stmt s(m_stmts[sDeleteValue]);
     s.bind(1, k->id);
     s.bind(2, folded);
-    if (s.step() != SQLITE_DONE)
+    if (batchFailed() || (m_db && s.step() != SQLITE_DONE))
       return -1;
+    changed();
     k->values.erase(std::find_if(k->values.begin(), k->values.end(),
                                  [&](const Value& v) { return v.folded == folded; }));
     return 1;
@@ -334,8 +700,9 @@ public:
       return false;
     Stmt s(m_stmts[sDeleteKey]);
     s.bind(1, k->id);
-    if (s.step() != SQLITE_DONE || sqlite3_changes(m_db) == 0)
+    if (batchFailed() || (m_db && (s.step() != SQLITE_DONE || sqlite3_changes(m_db) == 0)))
       return false;
+    changed();
     if (Key* p = key(k->parent)) {
       p->children.remove(k->folded);
       p->sortedValid = false;
@@ -376,48 +743,102 @@ private:
       m_keys.erase(id);
   }
 
-  bool open() {
+  void open() {
+    m_opened = true;
     const QString file = path();
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-    if (sqlite3_open_v2(QFile::encodeName(file).constData(), &db, flags, nullptr) != SQLITE_OK) {
-      sqlite3_close(db);
-      m_failedPath = file;
-      return false;
+    const QByteArray raw = QFile::encodeName(file);
+    const QByteArray dir = QFile::encodeName(QFileInfo(file).absolutePath());
+    const SideFiles side(raw);
+    Look look = inspect(raw, dir);
+    if (look.found == Found::Missing || look.found == Found::Blank) {
+      if (!makePrivateFolder(QFileInfo(file).absolutePath()) || !createStore(raw, dir, look.found == Found::Blank)) {
+        inMemory(StoreState::FolderNotWritable, side, look);
+        return;
+      }
+      look = inspect(raw, dir);
     }
-    m_db = db;
-    sqlite3_busy_timeout(db, 5000);
-    // Text kept as UTF-16 (for a new file) is handed to QString without conversion.
-    bool ok = sqlite3_exec(db,
-                           "PRAGMA encoding='UTF-16le'; PRAGMA foreign_keys=ON;"
-                           " PRAGMA locking_mode=EXCLUSIVE",
-                           nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (ok)
-      ok = configureJournal(db);
-    if (ok)
-      ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (ok) {
-      ok = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
-      ok = sqlite3_exec(db, ok ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    switch (look.found) {
+    case Found::Store: break;
+    case Found::Locked: inMemory(StoreState::Locked, side, look); return;
+    case Found::Damaged: inMemory(StoreState::Damaged, side, look); return;
+    case Found::NotAStore:
+    case Found::Blank: inMemory(StoreState::NotAStore, side, look); return;
+    default: inMemory(StoreState::Unreadable, side, look); return;
     }
-    for (int i = 0; ok && i < sStmtCount; ++i)
-      ok = sqlite3_prepare_v3(db, kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, &m_stmts[i],
-                              nullptr) == SQLITE_OK;
-    if (ok)
-      ok = load();
-    if (!ok) {
-      closeLocked();
-      m_failedPath = file;
-      return false;
+    const int rc = openWritable(raw);
+    if (rc == SQLITE_OK) {
+      side.removeMade(false); // the index a reader made; the store holds the file alone now
+      m_state = StoreState::Healthy;
+      m_read = true;
+      return;
     }
-    m_failedPath.clear();
-    return true;
+    StoreState why = StoreState::ReadOnly;
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED)
+      why = StoreState::Locked;
+    else if (writable(raw) && !writable(dir))
+      why = StoreState::FolderNotWritable;
+    inMemory(why, side, look);
   }
 
-  bool load() {
+  // The file is not used for this run: the mirror holds what could be read of it, if
+  // anything, and takes the run's changes without writing them anywhere.
+  void inMemory(StoreState why, const SideFiles& side, const Look& look) {
+    m_state = why;
+    m_read = false;
+    if (look.found == Found::Store) {
+      if (sqlite3* db = openForReading(QFile::encodeName(path()), look.asOnDisk)) {
+        m_read = load(db);
+        sqlite3_close(db);
+      }
+    }
+    if (!m_read) {
+      m_keys.clear();
+      adopt(kRootId, kNoKey, QString(), QString());
+      m_nextId = kRootId + 1;
+    }
+    side.removeMade(true);
+  }
+
+  // Opens the checked file for the run and takes it for this process. The SQLite result.
+  int openWritable(const QByteArray& file) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(file.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr);
+    if (rc == SQLITE_OK && sqlite3_db_readonly(db, "main") == 1)
+      rc = SQLITE_READONLY; // the file could be opened for reading only
+    if (rc == SQLITE_OK) {
+      sqlite3_busy_timeout(db, kBusyMs);
+      rc = sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    }
+    if (rc == SQLITE_OK)
+      rc = configureJournal(db);
+    // In exclusive locking mode the lock taken here is kept until the connection closes.
+    if (rc == SQLITE_OK)
+      rc = sqlite3_exec(db, "PRAGMA journal_size_limit=4194304; BEGIN EXCLUSIVE; COMMIT", nullptr, nullptr, nullptr);
+    for (int i = 0; rc == SQLITE_OK && i < sStmtCount; ++i)
+      rc = sqlite3_prepare_v3(db, kStatements[i], -1, SQLITE_PREPARE_PERSISTENT, &m_stmts[i], nullptr);
+    if (rc == SQLITE_OK && !load(db))
+      rc = SQLITE_IOERR;
+    if (rc != SQLITE_OK) {
+      for (auto& s : m_stmts) {
+        sqlite3_finalize(s);
+        s = nullptr;
+      }
+      sqlite3_close(db);
+      m_keys.clear();
+      return rc;
+    }
+    m_db = db;
+    // A store made by an earlier version may be open to others; the user's data is private.
+    struct stat st {};
+    if (::stat(file.constData(), &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 077))
+      ::chmod(file.constData(), st.st_mode & 0700);
+    m_checkpointer.start(db);
+    return SQLITE_OK;
+  }
+
+  bool load(sqlite3* db) {
     sqlite3_stmt* raw = nullptr;
-    if (sqlite3_prepare_v2(m_db, "SELECT id, parent, name, folded FROM keys ORDER BY id", -1, &raw,
+    if (sqlite3_prepare_v2(db, "SELECT id, parent, name, folded FROM keys ORDER BY id", -1, &raw,
                            nullptr) != SQLITE_OK)
       return false;
     std::vector<std::pair<qint64, qint64>> links;
@@ -434,6 +855,7 @@ private:
           k->folded = k->name; // share the text
         k->sortKey = sortKeyOf(k->folded);
         links.emplace_back(k->id, k->parent);
+        m_nextId = std::max(m_nextId, k->id + 1);
         m_keys[k->id] = std::move(k);
       }
     }
@@ -445,7 +867,7 @@ private:
         if (Key* p = key(parent))
           p->children.insert(key(id)->folded, key(id));
 
-    if (sqlite3_prepare_v2(m_db, "SELECT key, name, folded, type, data FROM vals ORDER BY id", -1,
+    if (sqlite3_prepare_v2(db, "SELECT key, name, folded, type, data FROM vals ORDER BY id", -1,
                            &raw, nullptr) != SQLITE_OK)
       return false;
     {
@@ -472,21 +894,19 @@ private:
     return rc == SQLITE_DONE;
   }
 
-  static bool configureJournal(sqlite3* db) {
-    QString mode;
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &s, nullptr) != SQLITE_OK)
-      return false;
-    if (sqlite3_step(s) == SQLITE_ROW)
-      mode = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
-    sqlite3_finalize(s);
-    const char* sync = mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
+  static int configureJournal(sqlite3* db) {
+    QStringList mode;
+    const int rc = query(db, "PRAGMA journal_mode=WAL", &mode);
+    if (rc != SQLITE_OK)
+      return rc;
+    const char* sync = mode.value(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0
                            ? "PRAGMA synchronous=NORMAL"
                            : "PRAGMA synchronous=FULL";
-    return sqlite3_exec(db, sync, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_exec(db, sync, nullptr, nullptr, nullptr);
   }
 
   void closeLocked() {
+    m_checkpointer.stop();
     for (auto& s : m_stmts) {
       sqlite3_finalize(s);
       s = nullptr;
@@ -496,11 +916,24 @@ private:
     m_db = nullptr;
     m_keys.clear();
     m_pathCache.clear();
-    m_failedPath.clear();
+    m_opened = false;
+    m_read = false;
+    m_state = StoreState::Healthy;
+    m_nextId = kRootId + 1;
+    m_batchDepth = 0;
+    m_batchFailed = false;
   }
 
   QString m_path;
-  QString m_failedPath;
+  bool m_opened = false;
+  bool m_read = false;
+  StoreState m_state = StoreState::Healthy;
+  qint64 m_nextId = kRootId + 1; // the next key of a store in memory
+  int m_batchDepth = 0;
+  bool m_batchFailed = false;
+  bool m_batchChanged = false;
+  QString m_batchName;
+  Checkpointer m_checkpointer;
   sqlite3* m_db = nullptr;
   sqlite3_stmt* m_stmts[sStmtCount] = {};
   std::unordered_map<qint64, std::unique_ptr<Key>> m_keys;
@@ -513,14 +946,86 @@ void RegistryStore::setFilePath(const QString& path) { Store::instance().setPath
 QString RegistryStore::filePath() { return Store::instance().path(); }
 void RegistryStore::close() { Store::instance().close(); }
 
+StoreState RegistryStore::open() {
+  Store& st = Store::instance();
+  std::lock_guard lock(st.mutex);
+  return st.state();
+}
+
+bool RegistryStore::contentsRead() {
+  Store& st = Store::instance();
+  std::lock_guard lock(st.mutex);
+  return st.contentsRead();
+}
+
+QString RegistryStore::problemText() {
+  const StoreState state = open();
+  if (state == StoreState::Healthy)
+    return QString();
+  const QString file = filePath();
+  const bool exists = QFileInfo::exists(file);
+  QString what;
+  switch (state) {
+  case StoreState::NotAStore: what = QStringLiteral("is not a store of Tarvolini"); break;
+  case StoreState::Damaged: what = QStringLiteral("is damaged"); break;
+  case StoreState::ReadOnly: what = QStringLiteral("is read-only"); break;
+  case StoreState::Locked: what = QStringLiteral("is locked by another program"); break;
+  case StoreState::FolderNotWritable:
+    what = exists ? QStringLiteral("is in a folder that cannot be written")
+                  : QStringLiteral("cannot be made: its folder cannot be written");
+    break;
+  default: what = QStringLiteral("cannot be read"); break;
+  }
+  QString now;
+  if (contentsRead())
+    now = QStringLiteral("Tarvolini uses the settings it holds, but nothing you change in this run is saved.");
+  else if (exists)
+    now = QStringLiteral("Tarvolini starts with its default settings and leaves the file as it is; "
+                         "nothing you change in this run is saved.");
+  else
+    now = QStringLiteral("Tarvolini starts with its default settings; nothing you change in this run is saved.");
+  return QStringLiteral("Tarvolini keeps its settings, history and favourites in the file \"%1\". This file %2.\n\n%3")
+      .arg(QDir::toNativeSeparators(file), what, now);
+}
+
+QString RegistryStore::instanceLockPath() {
+  const QString folder = QFileInfo(filePath()).absolutePath();
+  makePrivateFolder(folder);
+  return folder + QStringLiteral("/Tarvolini.lock");
+}
+
+RegistryTransaction::RegistryTransaction() {
+  Store& st = Store::instance();
+  st.mutex.lock(); // held until the transaction ends: its writes are one step of the store
+  st.beginBatch();
+}
+
+RegistryTransaction::~RegistryTransaction() {
+  Store& st = Store::instance();
+  if (!m_done)
+    st.endBatch(false);
+  st.mutex.unlock();
+}
+
+void RegistryTransaction::Commit() {
+  Store& st = Store::instance();
+  if (m_done)
+    return;
+  m_done = true;
+  const QString name = st.batchName();
+  if (!st.endBatch(true))
+    raiseSet(name);
+}
+
 struct TRegistry::Impl {
   qint64 key = kNoKey;
   QString path;
 
   // The open key, or null when none is open (or it was deleted meanwhile).
   Key* current(Store& st) const {
-    if (key == kNoKey || !st.ready())
+    if (key == kNoKey)
       return nullptr;
+    st.ensureOpen();
     return st.key(key);
   }
 
@@ -617,8 +1122,11 @@ struct TRegistry::Impl {
     Store& st = Store::instance();
     std::lock_guard lock(st.mutex);
     Key* k = current(st); // none open, or deleted meanwhile
-    if (!k || !st.writeValue(k, name, std::move(v)))
+    if (!k || !st.writeValue(k, name, std::move(v))) {
+      st.refused();
       raiseSet(name);
+    }
+    st.noteWrite(name);
   }
 };
 
@@ -628,8 +1136,7 @@ TRegistry::~TRegistry() = default;
 bool TRegistry::OpenKey(const QString& path, bool canCreate) {
   Store& st = Store::instance();
   std::lock_guard lock(st.mutex);
-  if (!st.ready())
-    return false;
+  st.ensureOpen();
   const qint64 id = d->find(st, path, canCreate);
   if (id == kNoKey)
     return false;
@@ -641,7 +1148,8 @@ bool TRegistry::OpenKey(const QString& path, bool canCreate) {
 bool TRegistry::OpenKeyLiteral(const QString& parentPath, const QString& name, bool canCreate) {
   Store& st = Store::instance();
   std::lock_guard lock(st.mutex);
-  if (!st.ready() || name.isEmpty())
+  st.ensureOpen();
+  if (name.isEmpty())
     return false;
   const qint64 parent = d->find(st, parentPath, canCreate);
   if (parent == kNoKey)
@@ -665,8 +1173,7 @@ QString TRegistry::CurrentPath() const { return splitPath(d->path).join(QLatin1C
 bool TRegistry::KeyExists(const QString& path) const {
   Store& st = Store::instance();
   std::lock_guard lock(st.mutex);
-  if (!st.ready())
-    return false;
+  st.ensureOpen();
   return d->find(st, path, false) != kNoKey;
 }
 
@@ -791,8 +1298,10 @@ bool deleteKeyId(Store& st, qint64 id, const QString& name) {
   Key* k = st.key(id);
   if (!k)
     return false;
-  if (!st.deleteKey(k))
+  if (!st.deleteKey(k)) {
+    st.refused();
     raiseSet(name);
+  }
   return true;
 }
 } // namespace
@@ -800,8 +1309,7 @@ bool deleteKeyId(Store& st, qint64 id, const QString& name) {
 bool TRegistry::DeleteKey(const QString& path) {
   Store& st = Store::instance();
   std::lock_guard lock(st.mutex);
-  if (!st.ready())
-    raiseSet(path);
+  st.ensureOpen();
   if (splitPath(path).isEmpty())
     return false; // the open key itself is not deleted through an empty path
   return deleteKeyId(st, d->find(st, path, false), path);
@@ -810,8 +1318,7 @@ bool TRegistry::DeleteKey(const QString& path) {
 bool TRegistry::DeleteKeyLiteral(const QString& parentPath, const QString& name) {
   Store& st = Store::instance();
   std::lock_guard lock(st.mutex);
-  if (!st.ready())
-    raiseSet(name);
+  st.ensureOpen();
   if (name.isEmpty())
     return false;
   const qint64 parent = d->find(st, parentPath, false);
@@ -827,9 +1334,12 @@ bool TRegistry::DeleteValue(const QString& name) {
   if (!k)
     return false;
   const int r = st.deleteValue(k, name);
-  if (r < 0)
+  if (r < 0) {
+    st.refused();
     raiseSet(name);
+  }
   return r > 0;
 }
 
 } // namespace platform
+

@@ -18,14 +18,52 @@ public:
 
 enum class TRegDataType { rdUnknown = 0, rdString = 1, rdInteger = 4, rdBinary = 3 };
 
+// What the store found in its file when it opened it. Anything but Healthy is left exactly as
+// it is: the run keeps its changes in memory and saves none of them.
+enum class StoreState {
+  Healthy,           // read and written
+  NotAStore,         // some other file (or another program's database)
+  Damaged,
+  ReadOnly,          // the file cannot be written; its contents are read
+  Locked,            // another program holds the file
+  FolderNotWritable, // no file can be made or journalled there; an existing one is read
+  Unreadable,
+};
+
 // The store file. Defaults to $XDG_CONFIG_HOME/Kembrak/Tarvolo/registry.db; tests point it
 // at a temporary file before the first accessor is created.
 class RegistryStore {
 public:
   static void setFilePath(const QString& path);
   static QString filePath();
+  // Opens the file now, if no accessor has yet, and tells what was found there.
+  static StoreState open();
+  // True when the values the file holds were read (always when it is healthy).
+  static bool contentsRead();
+  // The message that tells the user what is wrong with the file and what happens now; empty
+  // when the store is healthy. Opens the file when needed.
+  static QString problemText();
+  // The marker of the running copy beside the store, so one copy runs per store. Its folder
+  // is made (private) when it is missing.
+  static QString instanceLockPath();
   // Closes the open database (the next accessor opens it again); tests use it between files.
   static void close();
+};
+
+// Writes that make one record: they reach the file together at Commit(), and none of them
+// when the transaction ends without it (an error, a kill). Keys created inside belong to it.
+// Transactions inside one another make one.
+class RegistryTransaction {
+public:
+  RegistryTransaction();
+  ~RegistryTransaction();
+  RegistryTransaction(const RegistryTransaction&) = delete;
+  RegistryTransaction& operator=(const RegistryTransaction&) = delete;
+  // Raises "Failed to set data for '%s'" (the last value written) when the store refuses.
+  void Commit();
+
+private:
+  bool m_done = false;
 };
 
 class TRegistry {

@@ -3,17 +3,19 @@
 #include <memory>
 
 namespace platform {
-// A per-user marker of a running copy: an advisory lock that the kernel drops when the
-// process ends, however it ends, so a killed copy never blocks a new start.
+// The marker of a running copy: an advisory lock on a file that the kernel drops when the
+// process ends, however it ends, so a killed copy never blocks a new start. The program keeps
+// the file beside its store, so one copy runs per store whatever the environment says.
 class SingleInstanceLock {
 public:
-  explicit SingleInstanceLock(const QString& name = QStringLiteral("Tarvolini"));
+  explicit SingleInstanceLock(const QString& lockFile);
   ~SingleInstanceLock();
+  SingleInstanceLock(const SingleInstanceLock&) = delete;
+  SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
   // True when this process now holds the marker; false when another copy holds it.
   bool tryAcquire();
-  static QString lockFilePath(const QString& name);
 private:
-  QString m_name;
+  QString m_path;
   int m_fd = -1;
 };
 }

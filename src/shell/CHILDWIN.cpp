@@ -314,11 +314,13 @@ void TMDIChild::WebBrowser1NavigateComplete2() {
     if (name.isEmpty())
       name = WebBrowser1->LocationURL();
     name = name.left(255);
+    RegistryTransaction record; // the key with both its values, or nothing
     TRegistry reg;
     if (!reg.OpenKeyLiteral(keys::URL, name, true))
       throw ERegistryException("Failed to set data for 'DateTime'");
     reg.WriteDateTime("DateTime", Now());
     reg.WriteString("URL", URLBox->currentText());
+    record.Commit();
   }
   UpdateBrowserStatus();
   AnalyserForm->URLsComboBox->setEditText(WebBrowser1->LocationURL());

@@ -467,15 +467,31 @@ void TMainForm::playSound(const QString& path) {
 }
 
 void TMainForm::FormCloseQuery(bool& canClose) {
+  // A store that refuses these writes must not keep the program open: the first refusal is
+  // shown and the close goes on; what the store held stays as it was.
+  QString refusal;
+  auto keep = [&refusal](auto&& write) {
+    try {
+      write();
+    } catch (const std::exception& e) {
+      if (refusal.isEmpty())
+        refusal = QString::fromUtf8(e.what());
+    }
+  };
   if (SettingsForm->LogCheckBox->Checked() && ConnectionStart > 0) {
     setShortDateFormat(QStringLiteral("mm dd yyyy"));
-    TRegistry reg;
-    if (!reg.OpenKey(keys::Log + u'\\' + DateToStr(datePart(ConnectionStart)), true))
-      throw ERegistryException("Failed to set data for 'Start'");
-    reg.WriteTime("Start", timePart(ConnectionStart));
-    reg.WriteTime("End", Time());
+    keep([] {
+      RegistryTransaction record;
+      TRegistry reg;
+      if (!reg.OpenKey(keys::Log + u'\\' + DateToStr(datePart(ConnectionStart)), true))
+        throw ERegistryException("Failed to set data for 'Start'");
+      reg.WriteTime("Start", timePart(ConnectionStart));
+      reg.WriteTime("End", Time());
+      record.Commit();
+    });
   }
-  {
+  keep([this] {
+    RegistryTransaction record;
     TRegistry reg;
     if (!reg.OpenKey(keys::Setup, true))
       throw ERegistryException("Failed to set data for 'HSize'");
@@ -485,7 +501,10 @@ void TMainForm::FormCloseQuery(bool& canClose) {
     reg.WriteInteger("Left", g.x());
     reg.WriteInteger("Top", g.y());
     reg.WriteBool("WStateMax", isMaximized());
-  }
+    record.Commit();
+  });
+  if (!refusal.isEmpty())
+    ShowErrorBox(refusal);
   const QString exitWav = programFile(QStringLiteral("exit.wav"));
   if (SettingsForm->SoundCheckBox->Checked() && QFileInfo::exists(exitWav)) {
     // A sound that cannot be played is shown but does not keep the program open.
@@ -820,6 +839,7 @@ void TMainForm::FavoriteGoExecute() {
     return;
   QString url;
   {
+    RegistryTransaction record;
     TRegistry reg;
     if (!reg.OpenKeyLiteral(keys::Favourites, name, false))
       return;
@@ -829,6 +849,7 @@ void TMainForm::FavoriteGoExecute() {
     // The count wraps as a 32-bit value would rather than overflowing.
     reg.WriteInteger("visit", int(unsigned(count) + 1u));
     reg.WriteDate("last", Date());
+    record.Commit();
   }
   if (SettingsForm->NewWindowCheckBox->Checked())
     NewBrowserWindow();
@@ -869,12 +890,15 @@ void TMainForm::FavouritesAddExecute() {
                   QStringLiteral("This site ") + quoted(name) +
                       QStringLiteral(" is already in your Favorites organizer ! Overwrite ?")))
       return;
-  } else if (!reg.OpenKeyLiteral(keys::Favourites, name, true)) {
-    throw ERegistryException("Failed to set data for 'url'");
   }
+  // The key and its three values are one record (the question is asked outside it).
+  RegistryTransaction record;
+  if (!reg.OpenKeyLiteral(keys::Favourites, name, true))
+    throw ERegistryException("Failed to set data for 'url'");
   reg.WriteString("url", location);
   reg.WriteDate("last", Date());
   reg.WriteInteger("visit", 1);
+  record.Commit();
 }
 
 void TMainForm::GoFavoriteButtonMouseMove() {

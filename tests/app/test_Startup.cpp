@@ -1,15 +1,21 @@
 // Program start: the creation order, the splash and its timing, the hidden start, the end
 // of the run, and the single-instance rule with the real program.
 #include "support/AppFixture.h"
+#include "support/StoreFiles.h"
+#include "support/Unwritable.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Registry.h"
 #include "shell/MAIN.h"
 #include "support/BoxReader.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <csignal>
+#include <memory>
 
 using namespace platform;
 using testsupport::AppFixture;
@@ -327,4 +333,140 @@ TEST(SingleInstance, SecondStartExitsSilentlyDuringTheSplashAndLaterAndAfterAKil
   EXPECT_FALSE(third.waitForFinished(2500)) << "a killed copy does not block a new start";
   third.kill();
   third.waitForFinished(5000);
+}
+
+TEST(SingleInstance, TwoStartsWithDifferentRuntimeFoldersOnOneStoreRunOneCopy) {
+  QTemporaryDir dir;
+  QProcessEnvironment env = isolatedEnv(dir);
+  QProcess first;
+  first.setProcessEnvironment(env);
+  first.start(programPath(), {});
+  ASSERT_TRUE(first.waitForStarted(5000));
+  testsupport::processFor(700);
+  // Another session's runtime folder (an ssh or cron start), and none at all.
+  for (const QString& runtime : {dir.filePath("other-run"), QString()}) {
+    QDir().mkpath(dir.filePath("other-run"));
+    QProcessEnvironment other = env;
+    if (runtime.isEmpty())
+      other.remove("XDG_RUNTIME_DIR");
+    else
+      other.insert("XDG_RUNTIME_DIR", runtime);
+    QProcess second;
+    second.setProcessEnvironment(other);
+    second.start(programPath(), {});
+    EXPECT_TRUE(second.waitForFinished(10000)) << runtime.toStdString();
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+  }
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished(5000);
+}
+
+// ---- the start on a store that cannot be used ----
+
+namespace {
+// Runs the program's whole start in this process with every box answered and recorded; once
+// the main window is shown, `atMain` runs and the user chooses File Exit from the menu.
+// Run()'s exit code, or -1 when the program did not end.
+int runToFileExit(testsupport::Messages& messages, const std::function<void()>& atMain) {
+  messages.install();
+  TIdIPWatch::setProbe([] { return QString(); });
+  bool chosen = false, hung = false;
+  QTimer poll;
+  poll.setInterval(20);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    if (chosen || !MainForm || !MainForm->isVisible() || QApplication::activeModalWidget())
+      return;
+    chosen = true;
+    atMain();
+    MainForm->activateWindow();
+    QTest::keyClick(MainForm, Qt::Key_F, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+      ADD_FAILURE() << "the File menu did not open";
+      MainForm->FileExit1->trigger();
+      return;
+    }
+    QTest::keyClick(menu, Qt::Key_X);
+  });
+  poll.start();
+  QTimer watchdog;
+  watchdog.setSingleShot(true);
+  QObject::connect(&watchdog, &QTimer::timeout, [&] {
+    hung = true;
+    QApplication::exit(99);
+  });
+  watchdog.start(30000);
+  const int code = startup::Run();
+  // A quit the window system asked for as the last window went is not for the next test.
+  QCoreApplication::removePostedEvents(qApp, QEvent::Quit);
+  setMessageResponder({});
+  TIdIPWatch::setProbe({});
+  ConnectionStart = 0;
+  ConnectedSeconds = 0;
+  return hung ? -1 : code;
+}
+} // namespace
+
+TEST(StoreAtStart, EachUnusableStoreIsReportedOnceLeftAsItIsAndFileExitEndsTheProgram) {
+  using testsupport::Unwritable;
+  struct Case {
+    const char* name;
+    std::function<void(const QString& file)> make;
+    bool unwritableFile, unwritableFolder, locked;
+    const char* reason;
+    bool settingsApply;
+  };
+  const Case cases[] = {
+      {"random bytes", [](const QString& f) { testsupport::writeRandomBytes(f); }, false, false, false,
+       "is not a store of Tarvolini", false},
+      {"an SQLite file with a damaged page",
+       [](const QString& f) {
+         testsupport::writeSoundStore(f);
+         testsupport::damagePage(f);
+       },
+       false, false, false, "is damaged", false},
+      {"another program's database", testsupport::writeForeignDatabase, false, false, false,
+       "is not a store of Tarvolini", false},
+      {"a read-only file", testsupport::writeSoundStore, true, false, false, "is read-only", true},
+      {"a folder the user cannot write", testsupport::writeSoundStore, false, true, false,
+       "is in a folder that cannot be written", true},
+      {"a file locked by another process", testsupport::writeSoundStore, false, false, true,
+       "is locked by another program", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("registry.db");
+    c.make(file);
+    RegistryStore::close();
+    RegistryStore::setFilePath(file);
+    const pid_t holder = c.locked ? testsupport::holdLocked(file) : 0;
+    ASSERT_GE(holder, 0);
+    std::unique_ptr<Unwritable> lockedFile, lockedFolder;
+    if (c.unwritableFile)
+      lockedFile = std::make_unique<Unwritable>(file);
+    if (c.unwritableFolder)
+      lockedFolder = std::make_unique<Unwritable>(dir.path());
+    ASSERT_TRUE(!lockedFile || lockedFile->ok());
+    ASSERT_TRUE(!lockedFolder || lockedFolder->ok());
+    const QByteArray before = testsupport::hashOf(file);
+
+    testsupport::Messages messages;
+    bool clockShown = true;
+    EXPECT_EQ(runToFileExit(messages, [&] { clockShown = SettingsForm->ShowClockCheckBox->Checked(); }), 0);
+
+    ASSERT_EQ(messages.shown.size(), 1u) << "one message, and no error at File Exit";
+    const MessageRecord& m = messages.shown.front();
+    EXPECT_EQ(m.kind, MsgKind::Warning);
+    EXPECT_EQ(m.caption, "Tarvolini");
+    EXPECT_TRUE(m.text.contains(file)) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains(QString::fromLatin1(c.reason))) << m.text.toStdString();
+    EXPECT_TRUE(m.text.contains("nothing you change in this run is saved")) << m.text.toStdString();
+    EXPECT_EQ(clockShown, !c.settingsApply) << "the stored Clock option (off) applies only when the file is read";
+    EXPECT_EQ(testsupport::hashOf(file), before) << "the file was written";
+    testsupport::killHolder(holder);
+  }
+  RegistryStore::setFilePath(QString());
 }

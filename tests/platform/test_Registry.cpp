@@ -1,8 +1,11 @@
 // The registry store: typed values and their errors, names without regard to case, listing
 // order, deletion of subtrees, and the file it keeps.
 #include "platform/Registry.h"
+#include "support/StoreFiles.h"
 #include "support/TempStore.h"
+#include "support/Unwritable.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,7 +13,9 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
 
 using platform::ERegistryException;
 using platform::RegistryStore;
@@ -39,6 +44,11 @@ std::string errorOf(const std::function<void()>& fn) {
 }
 
 QByteArray bytes(int n) { return QByteArray(n, '\x01'); }
+
+unsigned modeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : ~0u;
+}
 
 TEST_F(RegistryTest, ValuesReadBackWithTheirTypes) {
   reg.WriteString("Text", QStringLiteral("h\u00e9llo \\ world"));
@@ -387,22 +397,126 @@ TEST(RegistryStoreTest, DefaultFileIsUnderTheUserConfigFolder) {
     reg.WriteInteger("Left", 3);
   }
   RegistryStore::close();
-  EXPECT_TRUE(QFileInfo::exists(expected)); // folders made on the way
+  EXPECT_TRUE(QFileInfo::exists(expected)); // folders made on the way, the user's alone
+  for (const QString& made : {dir.filePath("Kembrak"), dir.filePath("Kembrak/Tarvolo")})
+    EXPECT_EQ(modeOf(made), 0700u) << made.toStdString();
+  EXPECT_EQ(modeOf(expected), 0600u);
   if (old.isNull())
     qunsetenv("XDG_CONFIG_HOME");
   else
     qputenv("XDG_CONFIG_HOME", old);
 }
 
-TEST(RegistryStoreTest, UnopenableFileFailsOpensAndRaisesOnWrite) {
-  QTemporaryDir dir;
-  RegistryStore::close();
-  RegistryStore::setFilePath(dir.path()); // a folder, not a database file
-  TRegistry reg;
-  EXPECT_FALSE(reg.OpenKey("\\Software", true));
-  EXPECT_EQ(errorOf([&] { reg.WriteString("x", "y"); }), "Failed to set data for 'x'");
-  EXPECT_EQ(reg.ReadString("x"), "");
-  RegistryStore::close();
+// Each file that is not a sound store of the program (or cannot be written): the store says
+// why, reads what it can, never writes to the file, and keeps the run's changes in memory.
+TEST(RegistryStoreTest, AFileThatCannotBeUsedIsLeftAloneAndTheRunLivesInMemory) {
+  using platform::StoreState;
+  using testsupport::Unwritable;
+  struct Case {
+    const char* name;
+    std::function<void(const QString& file)> make; // may leave the file away
+    bool unwritableFile, unwritableFolder, locked;
+    StoreState state;
+    bool read; // the file's values are read
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"random bytes", [](const QString& f) { testsupport::writeRandomBytes(f); }, false, false, false,
+       StoreState::NotAStore, false, "is not a store of Tarvolini"},
+      {"another program's database", testsupport::writeForeignDatabase, false, false, false, StoreState::NotAStore,
+       false, "is not a store of Tarvolini"},
+      {"other columns", testsupport::writeForeignColumns, false, false, false, StoreState::NotAStore, false,
+       "is not a store of Tarvolini"},
+      {"a damaged page",
+       [](const QString& f) {
+         testsupport::writeSoundStore(f);
+         testsupport::damagePage(f);
+       },
+       false, false, false, StoreState::Damaged, false, "is damaged"},
+      {"a read-only file", testsupport::writeSoundStore, true, false, false, StoreState::ReadOnly, true,
+       "is read-only"},
+      {"a folder that cannot be written", testsupport::writeSoundStore, false, true, false,
+       StoreState::FolderNotWritable, true, "is in a folder that cannot be written"},
+      {"no file, a folder that cannot be written", [](const QString&) {}, false, true, false,
+       StoreState::FolderNotWritable, false, "cannot be made: its folder cannot be written"},
+      {"locked by another program", testsupport::writeSoundStore, false, false, true, StoreState::Locked, false,
+       "is locked by another program"},
+      {"a folder", [](const QString& f) { QDir().mkdir(f); }, false, false, false, StoreState::Unreadable, false,
+       "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("registry.db");
+    c.make(file);
+    RegistryStore::close();
+    RegistryStore::setFilePath(file);
+    const pid_t holder = c.locked ? testsupport::holdLocked(file) : 0;
+    ASSERT_GE(holder, 0);
+    std::unique_ptr<Unwritable> lockedFile, lockedFolder;
+    if (c.unwritableFile)
+      lockedFile = std::make_unique<Unwritable>(file);
+    if (c.unwritableFolder)
+      lockedFolder = std::make_unique<Unwritable>(dir.path());
+    ASSERT_TRUE(!lockedFile || lockedFile->ok());
+    ASSERT_TRUE(!lockedFolder || lockedFolder->ok());
+    const QByteArray before = testsupport::hashOf(file);
+    const QStringList names = testsupport::namesIn(dir.path());
+
+    EXPECT_EQ(RegistryStore::open(), c.state);
+    EXPECT_EQ(RegistryStore::contentsRead(), c.read);
+    const QString text = RegistryStore::problemText();
+    EXPECT_TRUE(text.contains(QStringLiteral("\"%1\"").arg(file))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromLatin1(c.reason))) << text.toStdString();
+    {
+      TRegistry reg;
+      ASSERT_TRUE(reg.OpenKey(kSetup, true));
+      if (c.read)
+        EXPECT_FALSE(reg.ReadBool("Clock")); // the user's settings apply
+      else
+        EXPECT_FALSE(reg.ValueExists("Clock"));
+      // The run goes on with its changes in memory: a record written is read back.
+      platform::RegistryTransaction record;
+      ASSERT_TRUE(reg.OpenKeyLiteral(kSetup + "\\URL", "New page", true));
+      reg.WriteString("URL", "http://127.0.0.1/new");
+      record.Commit();
+      EXPECT_EQ(reg.ReadString("URL"), "http://127.0.0.1/new");
+    }
+    RegistryStore::close();
+    EXPECT_EQ(testsupport::hashOf(file), before) << "the file was written";
+    EXPECT_EQ(testsupport::namesIn(dir.path()), names);
+    testsupport::killHolder(holder);
+  }
+}
+
+// A first start cut short left an empty file, or none was there: a new store is made, the
+// user's alone, and is used, also in a folder whose name SQLite's addresses would misread.
+TEST(RegistryStoreTest, AnEmptyOrMissingFileBecomesANewPrivateStore) {
+  for (bool empty : {false, true}) {
+    SCOPED_TRACE(empty);
+    QTemporaryDir top;
+    QTemporaryDir dir(top.filePath(QStringLiteral("odd %20 ?#\u00e9-XXXXXX")));
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath("registry.db");
+    if (empty)
+      QFile(file).open(QIODevice::WriteOnly);
+    RegistryStore::close();
+    RegistryStore::setFilePath(file);
+    EXPECT_EQ(RegistryStore::open(), platform::StoreState::Healthy);
+    EXPECT_TRUE(RegistryStore::problemText().isEmpty());
+    {
+      TRegistry reg;
+      ASSERT_TRUE(reg.OpenKey(kSetup, true));
+      reg.WriteInteger("Left", 3);
+    }
+    RegistryStore::close();
+    EXPECT_EQ(modeOf(file), 0600u);
+    EXPECT_EQ(testsupport::namesIn(dir.path()), QStringList{"registry.db"}) << "no temporary file is left";
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(kSetup, false));
+    EXPECT_EQ(reg.ReadInteger("Left"), 3);
+    RegistryStore::close();
+  }
 }
 
 } // namespace

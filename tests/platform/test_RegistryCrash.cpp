@@ -1,5 +1,5 @@
 // A writer killed with SIGKILL in the middle of its writes leaves a sound file that holds
-// every write it had been told was committed.
+// every write it had been told was committed, and no record of a transaction half-written.
 #include "platform/Registry.h"
 #include "support/TempStore.h"
 
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 using platform::RegistryStore;
+using platform::RegistryTransaction;
 using platform::TRegistry;
 
 namespace {
@@ -105,6 +106,70 @@ TEST(RegistryCrashTest, KilledWriterLosesNoCommittedWrite) {
     ASSERT_TRUE(reg.OpenKey(kSetup, true));
     reg.WriteString("after", "yes");
     EXPECT_EQ(reg.ReadString("after"), "yes");
+  }
+}
+
+// The child: writes history entries as the browser window does, a new key with its two
+// values in one transaction, with a pause between the values (the handler's own work).
+[[noreturn]] void writeRecordsForever(const QString& path, int fd) {
+  RegistryStore::setFilePath(path);
+  try {
+    for (int32_t i = 0;; ++i) {
+      RegistryTransaction record;
+      TRegistry reg;
+      if (!reg.OpenKeyLiteral(kSetup + QStringLiteral("\\URL"), QStringLiteral("Page %1").arg(i), true))
+        _exit(2);
+      reg.WriteDateTime(QStringLiteral("DateTime"), 45000.0 + i);
+      ::usleep(300);
+      reg.WriteString(QStringLiteral("URL"), QStringLiteral("http://127.0.0.1/%1").arg(i));
+      record.Commit();
+      if (::write(fd, &i, sizeof i) != sizeof i)
+        _exit(3);
+    }
+  } catch (...) {
+    _exit(4);
+  }
+}
+
+TEST(RegistryCrashTest, AKilledTransactionLeavesNoRecordHalfWritten) {
+  std::mt19937 rng(777);
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    testsupport::TempStore store;
+    RegistryStore::close();
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(fds[0]);
+      writeRecordsForever(store.path(), fds[1]);
+    }
+    ::close(fds[1]);
+    const int target = 5 + int(rng() % 40);
+    std::set<int32_t> committed;
+    int32_t n = 0;
+    while (int(committed.size()) < target && ::read(fds[0], &n, sizeof n) == sizeof n)
+      committed.insert(n);
+    ::usleep(rng() % 700);
+    ::kill(pid, SIGKILL);
+    while (::read(fds[0], &n, sizeof n) == sizeof n)
+      committed.insert(n);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself, status " << status;
+
+    EXPECT_EQ(integrityOf(store.path()), "ok");
+    TRegistry history;
+    ASSERT_TRUE(history.OpenKey(kSetup + QStringLiteral("\\URL"), false));
+    const QStringList names = history.GetKeyNames();
+    EXPECT_GE(names.size(), qsizetype(committed.size()));
+    for (const QString& name : names) {
+      TRegistry entry;
+      ASSERT_TRUE(entry.OpenKeyLiteral(kSetup + QStringLiteral("\\URL"), name, false));
+      EXPECT_EQ(entry.GetValueNames(), (QStringList{"DateTime", "URL"})) << name.toStdString();
+    }
   }
 }
 

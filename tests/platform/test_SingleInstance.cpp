@@ -1,6 +1,8 @@
-// The per-user marker of a running copy: held by one process at a time, dropped when the
-// holder dies however it dies, and not passed on to programs the holder starts.
+// The marker of a running copy: held by one process at a time, dropped when the holder dies
+// however it dies, not passed on to programs the holder starts, and kept beside the store.
+#include "platform/Registry.h"
 #include "platform/SingleInstance.h"
+#include "support/Unwritable.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using platform::RegistryStore;
 using platform::SingleInstanceLock;
 
 namespace {
@@ -19,16 +22,8 @@ namespace {
 class SingleInstanceTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    saved = qgetenv("XDG_RUNTIME_DIR");
-    ASSERT_TRUE(runtime.isValid());
-    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
-    name = QStringLiteral("TarvoliniTest-%1").arg(::getpid());
-  }
-  void TearDown() override {
-    if (saved.isNull())
-      qunsetenv("XDG_RUNTIME_DIR");
-    else
-      qputenv("XDG_RUNTIME_DIR", saved);
+    ASSERT_TRUE(folder.isValid());
+    name = folder.filePath(QStringLiteral("Tarvolini.lock"));
   }
 
   // Starts a process that takes the marker, optionally starts `sleep` itself, reports on a
@@ -70,9 +65,8 @@ protected:
     ::waitpid(pid, &status, 0);
   }
 
-  QTemporaryDir runtime;
-  QByteArray saved;
-  QString name;
+  QTemporaryDir folder;
+  QString name; // the lock file
 };
 
 TEST_F(SingleInstanceTest, SecondCopyIsRefusedUntilTheFirstIsKilled) {
@@ -129,22 +123,47 @@ TEST_F(SingleInstanceTest, OneHolderAtATimeWithinAProcessToo) {
   EXPECT_TRUE(other.tryAcquire());
 }
 
-TEST_F(SingleInstanceTest, MarkerLivesInThePrivateRuntimeFolder) {
-  EXPECT_EQ(SingleInstanceLock::lockFilePath("Tarvolini"), runtime.path() + "/Tarvolini.lock");
+TEST_F(SingleInstanceTest, MarkerLivesBesideTheStoreInFoldersOfTheUserAlone) {
+  const QString store = folder.filePath("config/Kembrak/Tarvolo/registry.db");
+  RegistryStore::close();
+  RegistryStore::setFilePath(store);
+  // Whatever the runtime folder says: the marker belongs to the store.
+  const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+  for (const char* runtime : {"/nonexistent", ""}) {
+    qputenv("XDG_RUNTIME_DIR", runtime);
+    EXPECT_EQ(RegistryStore::instanceLockPath(), folder.filePath("config/Kembrak/Tarvolo/Tarvolini.lock"));
+  }
+  if (saved.isNull())
+    qunsetenv("XDG_RUNTIME_DIR");
+  else
+    qputenv("XDG_RUNTIME_DIR", saved);
 
-  const QString fallback = QStringLiteral("/tmp/tarvolini-%1/Tarvolini.lock").arg(::getuid());
-  qunsetenv("XDG_RUNTIME_DIR");
-  EXPECT_EQ(SingleInstanceLock::lockFilePath("Tarvolini"), fallback);
+  // The folders it needed were made, each the user's alone; so is the marker.
+  for (const char* made : {"config", "config/Kembrak", "config/Kembrak/Tarvolo"}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder.filePath(made)).constData(), &st), 0) << made;
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
+  SingleInstanceLock lock(RegistryStore::instanceLockPath());
+  EXPECT_TRUE(lock.tryAcquire());
   struct stat st {};
-  ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(fallback).path()).constData(), &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_EQ(st.st_mode & 0077, 0u);
+  ASSERT_EQ(::lstat(QFile::encodeName(RegistryStore::instanceLockPath()).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  RegistryStore::setFilePath(QString());
+}
 
-  // A runtime folder that others may write to is not used.
-  QTemporaryDir open;
-  ::chmod(QFile::encodeName(open.path()).constData(), 0777);
-  qputenv("XDG_RUNTIME_DIR", open.path().toUtf8());
-  EXPECT_EQ(SingleInstanceLock::lockFilePath("Tarvolini"), fallback);
+TEST_F(SingleInstanceTest, AMarkerThatCanOnlyBeReadStillKeepsASecondCopyOut) {
+  SingleInstanceLock first(name);
+  ASSERT_TRUE(first.tryAcquire());
+  testsupport::Unwritable readOnly(name); // as in a folder the user cannot write
+  ASSERT_TRUE(readOnly.ok());
+  char answer;
+  pid_t none;
+  const pid_t other = startHolder(false, &answer, &none);
+  ASSERT_GT(other, 0);
+  EXPECT_EQ(answer, 'n');
+  killAndReap(other);
 }
 
 } // namespace

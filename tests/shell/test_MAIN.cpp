@@ -1,5 +1,6 @@
 // The main window: creation, placement, resize rules, clock, close, activation.
 #include "support/AppFixture.h"
+#include "support/Unwritable.h"
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
 
@@ -167,6 +168,32 @@ TEST_F(LogBook, NothingWrittenWithLogOffOrWithoutAConnection) {
     RegistryStore::close();
     QFile::remove(store.path());
   }
+}
+
+TEST_F(LogBook, ACloseWhoseWritesAreRefusedShowsTheFirstRefusalOnceAndEnds) {
+  writeSetup([](TRegistry& r) { r.WriteInteger("HSize", 500); });
+  createForms();
+  SettingsForm->LogCheckBox->setChecked(true);
+  ConnectionStart = fromQDateTime(at(2026, 3, 4, 10, 0, 0));
+  bool closed = false;
+  {
+    // The disk refuses every write of the store from now on (the log is where they go).
+    testsupport::Unwritable refusing(store.path() + "-wal");
+    if (!refusing.refusesOpenFiles())
+      GTEST_SKIP() << "needs the immutable flag (root), which refuses writes to open files";
+    MainForm->Close();
+    closed = !MainForm->isVisible();
+  }
+  EXPECT_TRUE(closed) << "the close goes on";
+  // The log book's record is refused as a whole, when it is committed after its last value.
+  EXPECT_EQ(messages.errors(), std::vector<QString>{"Failed to set data for 'End'"});
+  // Nothing stored is lost, and nothing of the refused records was kept.
+  RegistryStore::close();
+  TRegistry reg;
+  ASSERT_TRUE(reg.OpenKey(keys::Setup, false));
+  EXPECT_EQ(reg.ReadInteger("HSize"), 500);
+  EXPECT_EQ(reg.GetValueNames(), QStringList{"HSize"});
+  EXPECT_FALSE(reg.KeyExists(keys::Log));
 }
 
 // ---- activation: the stored options into their controls ----
