@@ -221,8 +221,26 @@ TEST_F(BrowserWindow, NewWindowAppliesTheOptionsAndFillsTheAddressListFromTheHis
   EXPECT_TRUE(c->WebBrowser1->Silent());
   EXPECT_EQ(c->URLBox->Items(), (QStringList{"http://127.0.0.1:9/a", "", "http://127.0.0.1:9/g"}));
   EXPECT_TRUE(c->URLBox->currentText().isEmpty());
-  EXPECT_TRUE(MainForm->FavoritesComboBox->AutoDropDown());
-  EXPECT_TRUE(c->URLBox->AutoComplete());
+  // Auto-complete and automatic drop-down of the address box: typing completes from the
+  // list, drops it, and the typing goes on in the box.
+  QApplication::setActiveWindow(MainForm);
+  c->URLBox->lineEdit()->setFocus();
+  ASSERT_TRUE(waitFor([&] { return c->URLBox->lineEdit()->hasFocus(); }, 2000));
+  for (QChar ch : QStringLiteral("http://127.0.0.1:9/")) {
+    QWidget* popup = QApplication::activePopupWidget();
+    QWidget* target = popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : c->URLBox->lineEdit();
+    QTest::keyClick(target, ch.toLatin1());
+    testsupport::processFor(5);
+  }
+  EXPECT_TRUE(c->URLBox->view()->isVisible()) << "the list dropped";
+  EXPECT_EQ(c->URLBox->currentText().toStdString(), "http://127.0.0.1:9/a") << "completed from the list";
+  EXPECT_EQ(c->URLBox->lineEdit()->selectedText().toStdString(), "a") << "the completion is selected";
+  // Return in the shown list goes to the typed text, not to the list's first item.
+  QWidget* list = QApplication::activePopupWidget()->focusWidget();
+  QTest::keyClick(list, 'x');
+  QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_FALSE(c->URLBox->view()->isVisible());
+  EXPECT_EQ(c->URLBox->Items().last().toStdString(), "http://127.0.0.1:9/x") << "Go ran with the typed address";
   SettingsForm->ShowMessagesCheckBox->setChecked(true);
   SettingsForm->SaveURLCheckBox->setChecked(false);
   SettingsForm->MaximizeCheckBox->setChecked(true);
