@@ -27,10 +27,7 @@ bool isPlainEdit(QWidget* w) {
   return !qobject_cast<QComboBox*>(w->parentWidget());
 }
 
-bool hasSequence(const QAction* a, const QKeySequence& seq) {
-  const auto list = a->shortcuts();
-  return std::find(list.begin(), list.end(), seq) != list.end();
-}
+bool hasSequence(const QAction* a, const QKeySequence& seq) { return a->shortcuts().contains(seq); }
 
 } // namespace
 
