@@ -1,6 +1,7 @@
 #include "platform/Controls.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCompleter>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -77,6 +78,7 @@ TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
   // which for a history of thousands of addresses costs more than making the window.
   setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   setMinimumContentsLength(8);
+  view()->installEventFilter(this);
 }
 
 void TComboBox::setAutoComplete(bool on) {
@@ -122,18 +124,146 @@ void TComboBox::setItems(const QStringList& items) {
   blockSignals(false);
 }
 
+namespace {
+// A key that types a character (no command key held).
+bool typesCharacter(const QKeyEvent* e) {
+  return !e->text().isEmpty() && e->text().at(0).isPrint() &&
+         !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+} // namespace
+
+int TComboBox::matchTyped(const QString& text) {
+  // Characters typed in quick succession extend the search; a pause starts a new one.
+  if (!m_typed.isEmpty() && m_typedClock.elapsed() < QApplication::keyboardInputInterval())
+    m_typed += text;
+  else
+    m_typed = text;
+  m_typedClock.start();
+  return findText(m_typed, Qt::MatchStartsWith);
+}
+
 void TComboBox::keyPressEvent(QKeyEvent* e) {
-  QComboBox::keyPressEvent(e);
-  if (m_autoDrop && !e->text().isEmpty() && e->text().at(0).isPrint() && count() > 0 &&
-      !view()->isVisible())
+  const bool typed = typesCharacter(e);
+  if (typed && !isEditable()) {
+    // A pick-only list selects by typing only while auto-complete is on.
+    if (m_autoComplete) {
+      const int i = matchTyped(e->text());
+      if (i >= 0 && i != currentIndex()) {
+        setCurrentIndex(i);
+        emit activated(i);
+        emit textActivated(itemText(i));
+      }
+    }
+    e->accept();
+  } else {
+    QComboBox::keyPressEvent(e);
+  }
+  if (m_autoDrop && typed && count() > 0 && !view()->isVisible())
     showPopup();
+}
+
+void TComboBox::focusInEvent(QFocusEvent* e) {
+  m_typed.clear(); // typing after the focus comes back starts a new search
+  QComboBox::focusInEvent(e);
+}
+
+void TComboBox::completeInline() {
+  // The text does not complete by itself while the list holds the focus.
+  QCompleter* c = completer();
+  QLineEdit* edit = lineEdit();
+  if (!c || !edit || c->completionMode() != QCompleter::InlineCompletion || edit->hasSelectedText())
+    return;
+  const QString typed = edit->text();
+  if (typed.isEmpty() || edit->cursorPosition() != typed.size())
+    return;
+  c->setCompletionPrefix(typed);
+  const QString match = c->currentCompletion();
+  if (match.size() > typed.size() && match.startsWith(typed, Qt::CaseInsensitive)) {
+    edit->setText(typed + match.mid(typed.size()));
+    edit->setSelection(typed.size(), int(match.size() - typed.size()));
+  }
+}
+
+void TComboBox::closeKeepingText() {
+  // Qt puts the list's current item into the text as it closes the list.
+  QLineEdit* edit = lineEdit();
+  const QString text = edit->text();
+  const int start = edit->selectionStart(), length = edit->selectedText().size(), cursor = edit->cursorPosition();
+  hidePopup();
+  if (edit->text() != text)
+    edit->setText(text);
+  if (start >= 0 && length > 0)
+    edit->setSelection(start, length);
+  else
+    edit->setCursorPosition(cursor);
+}
+
+void TComboBox::showPopup() {
+  m_pickedInList = false;
+  QLineEdit* edit = lineEdit();
+  if (!edit) {
+    QComboBox::showPopup();
+    return;
+  }
+  // The list takes the focus; the text keeps its cursor and its completed part selected.
+  const int start = edit->selectionStart(), length = edit->selectedText().size(), cursor = edit->cursorPosition();
+  QComboBox::showPopup();
+  if (start >= 0 && length > 0)
+    edit->setSelection(start, length);
+  else
+    edit->setCursorPosition(cursor);
 }
 
 bool TComboBox::eventFilter(QObject* o, QEvent* e) {
   if (o == lineEdit() && e->type() == QEvent::KeyPress && m_autoDrop) {
-    auto* k = static_cast<QKeyEvent*>(e);
-    if (!k->text().isEmpty() && k->text().at(0).isPrint() && count() > 0 && !view()->isVisible())
+    if (typesCharacter(static_cast<QKeyEvent*>(e)) && count() > 0 && !view()->isVisible())
       QMetaObject::invokeMethod(this, [this] { showPopup(); }, Qt::QueuedConnection);
+  }
+  if (o == view() && isEditable() &&
+      (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::ShortcutOverride)) {
+    // While the list of an editable box is shown the typing goes on in its text; the arrows
+    // pick in the list, and Return takes the picked item or else the typed text.
+    auto* k = static_cast<QKeyEvent*>(e);
+    switch (k->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      m_pickedInList = m_pickedInList || e->type() == QEvent::KeyPress;
+      break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      break;
+    case Qt::Key_Escape:
+    case Qt::Key_F4:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (m_pickedInList && k->key() != Qt::Key_Escape)
+        break;
+      if (e->type() == QEvent::ShortcutOverride)
+        return true; // the list would take its current item already here
+      if (view()->isVisible())
+        closeKeepingText();
+      if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
+        QCoreApplication::sendEvent(lineEdit(), e);
+      return true;
+    default:
+      if (e->type() == QEvent::ShortcutOverride)
+        break;
+      QCoreApplication::sendEvent(lineEdit(), e);
+      if (e->type() == QEvent::KeyPress && typesCharacter(k))
+        completeInline();
+      return true;
+    }
+  }
+  if (o == view() && e->type() == QEvent::KeyPress && !isEditable() && typesCharacter(static_cast<QKeyEvent*>(e))) {
+    // The open list of a pick-only box goes on with the same search, or with none.
+    if (m_autoComplete) {
+      const int i = matchTyped(static_cast<QKeyEvent*>(e)->text());
+      if (i >= 0)
+        view()->setCurrentIndex(model()->index(i, modelColumn(), rootModelIndex()));
+    }
+    return true;
   }
   return QComboBox::eventFilter(o, e);
 }

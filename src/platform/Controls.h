@@ -3,6 +3,7 @@
 // list views with grid lines, page controls with a flat-button style, combo boxes with
 // auto-complete and automatic drop-down, a status bar of fixed-width panels, an image list.
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
 #include <QTabWidget>
@@ -37,6 +38,9 @@ private:
   Style m_style = Style::Tabs;
 };
 
+// Auto-complete: an editable box completes its text from its list, a pick-only box selects
+// by typing; neither does while it is off. Automatic drop-down: a typed character shows the
+// list, and the typing goes on (in the text of an editable box).
 class TComboBox : public QComboBox {
   Q_OBJECT
 public:
@@ -49,12 +53,21 @@ public:
   void setText(const QString& text);
   QStringList Items() const;
   void setItems(const QStringList& items); // replaces the list, keeps the text
+  void showPopup() override;
 protected:
   void keyPressEvent(QKeyEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 private:
+  // The first item that begins with the characters typed so far.
+  int matchTyped(const QString& text);
+  void completeInline();
+  void closeKeepingText();
   bool m_autoComplete = true;
   bool m_autoDrop = false;
+  QString m_typed;
+  QElapsedTimer m_typedClock;
+  bool m_pickedInList = false; // an arrow key moved in the shown list of an editable box
 };
 
 class TStatusBar : public QWidget {

@@ -11,6 +11,7 @@
 #include "tools/AnalyserUnit.h"
 #include "tools/ResolverUnit.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -179,13 +180,22 @@ bool TMDIChild::eventFilter(QObject* o, QEvent* e) {
     guarded([&] { WebGoMouseMove(); });
   if (o == parentWidget() && e->type() == QEvent::Resize)
     guarded([&] { FormResize(); });
+  // The sub-window's frame holding the focus is the window itself too.
+  if (o == parentWidget() && e->type() == QEvent::KeyRelease && QApplication::focusWidget() == o)
+    windowKeyUp(static_cast<QKeyEvent*>(e));
   return TForm::eventFilter(o, e);
 }
 
 void TMDIChild::keyReleaseEvent(QKeyEvent* e) {
+  // Only a key that reaches the window itself counts, not one its controls pass up to it.
+  if (QApplication::focusWidget() == this)
+    windowKeyUp(e);
+  TForm::keyReleaseEvent(e);
+}
+
+void TMDIChild::windowKeyUp(QKeyEvent* e) {
   if (e->key() == Qt::Key_Escape)
     guarded([&] { FormKeyUp(27); });
-  TForm::keyReleaseEvent(e);
 }
 
 // Address box: Return, with Ctrl, Shift or Alt tested in that order, puts the stored

@@ -63,4 +63,7 @@ protected:
   platform::TCloseAction defaultCloseAction() const override { return platform::TCloseAction::caMinimize; }
   bool eventFilter(QObject* o, QEvent* e) override;
   void keyReleaseEvent(QKeyEvent* e) override;
+
+private:
+  void windowKeyUp(QKeyEvent* e);
 };

@@ -5,6 +5,7 @@
 #include "platform/AntiFreeze.h"
 #include "platform/Application.h"
 #include "platform/DateTime.h"
+#include "platform/FrameKeys.h"
 #include "platform/Messages.h"
 #include "platform/PlainText.h"
 #include "platform/Registry.h"
@@ -185,9 +186,11 @@ void TMainForm::buildActions() {
   Getoffline1 = makeAction(this, "Getoffline1", "Get &off-line", {}, 46);
   Getoffline1->setCheckable(true);
 
-  // Every action with a shortcut works from anywhere in the frame, children included.
+  // Every action with a shortcut works from anywhere in the frame, children included, and
+  // wins over the focused control's own keys.
   for (QAction* a : findChildren<QAction*>())
     addAction(a);
+  TFrameKeys::install(this);
 
   bindAction(FileNew1, [this] { FileNew1Execute(); });
   bindAction(FileOpen1, [this] { FileOpen1Execute(); });
@@ -614,6 +617,7 @@ void TMainForm::NewBrowserWindow() {
   auto* child = new TMDIChild();
   TApplication::instance().registerChild(child);
   QMdiSubWindow* sub = MDIClient->addSubWindow(child);
+  TFrameKeys::releaseKeys(sub); // its system menu's Ctrl+W would shadow the frame's
   sub->setAttribute(Qt::WA_DeleteOnClose, true);
   sub->setWindowIcon(TImageList::icon(36));
   sub->resize(437, 260);

@@ -16,6 +16,9 @@
 #include <QGuiApplication>
 #include <QMdiSubWindow>
 #include <QPrinter>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QLineEdit>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -218,8 +221,26 @@ TEST_F(BrowserWindow, NewWindowAppliesTheOptionsAndFillsTheAddressListFromTheHis
   EXPECT_TRUE(c->WebBrowser1->Silent());
   EXPECT_EQ(c->URLBox->Items(), (QStringList{"http://127.0.0.1:9/a", "", "http://127.0.0.1:9/g"}));
   EXPECT_TRUE(c->URLBox->currentText().isEmpty());
-  EXPECT_TRUE(MainForm->FavoritesComboBox->AutoDropDown());
-  EXPECT_TRUE(c->URLBox->AutoComplete());
+  // Auto-complete and automatic drop-down of the address box: typing completes from the
+  // list, drops it, and the typing goes on in the box.
+  QApplication::setActiveWindow(MainForm);
+  c->URLBox->lineEdit()->setFocus();
+  ASSERT_TRUE(waitFor([&] { return c->URLBox->lineEdit()->hasFocus(); }, 2000));
+  for (QChar ch : QStringLiteral("http://127.0.0.1:9/")) {
+    QWidget* popup = QApplication::activePopupWidget();
+    QWidget* target = popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : c->URLBox->lineEdit();
+    QTest::keyClick(target, ch.toLatin1());
+    testsupport::processFor(5);
+  }
+  EXPECT_TRUE(c->URLBox->view()->isVisible()) << "the list dropped";
+  EXPECT_EQ(c->URLBox->currentText().toStdString(), "http://127.0.0.1:9/a") << "completed from the list";
+  EXPECT_EQ(c->URLBox->lineEdit()->selectedText().toStdString(), "a") << "the completion is selected";
+  // Return in the shown list goes to the typed text, not to the list's first item.
+  QWidget* list = QApplication::activePopupWidget()->focusWidget();
+  QTest::keyClick(list, 'x');
+  QTest::keyClick(list, Qt::Key_Return, Qt::ControlModifier);
+  EXPECT_FALSE(c->URLBox->view()->isVisible());
+  EXPECT_EQ(c->URLBox->Items().last().toStdString(), "http://127.0.0.1:9/x") << "Go ran with the typed address";
   SettingsForm->ShowMessagesCheckBox->setChecked(true);
   SettingsForm->SaveURLCheckBox->setChecked(false);
   SettingsForm->MaximizeCheckBox->setChecked(true);
@@ -578,13 +599,207 @@ TEST_F(BrowserWindow, CloseAllNextPreviousAndTiling) {
   EXPECT_EQ(MainForm->MDIChildCount(), 0);
 }
 
-TEST_F(BrowserWindow, FrameShortcutsWorkWhileTheAddressBoxHasTheFocus) {
+// ---- the frame's keys, wherever the focus is ----
+
+class FrameKeys : public BrowserWindow {
+protected:
+  void SetUp() override {
+    BrowserWindow::SetUp();
+    ShellHooks hooks;
+    hooks.open = [](const QString&) { return true; };
+    hooks.start = [](const QString&) { return 33; };
+    setShellHooks(hooks);
+    TWebBrowser::DialogHooks dialogs;
+    dialogs.printDialog = [] { return false; };
+    TWebBrowser::setDialogHooks(dialogs);
+    MainForm->OpenDialogHook = [] { return QString(); };
+    messages.answer = mrNo;
+    // A command that opens a modal window gets it closed again, so its handler returns.
+    QObject::connect(&closer, &QTimer::timeout, [this] {
+      if (QWidget* m = QApplication::activeModalWidget()) {
+        opened << m->objectName();
+        m->close();
+      }
+    });
+    closer.start(20);
+  }
+  void TearDown() override {
+    closer.stop();
+    setShellHooks({});
+    TWebBrowser::setDialogHooks({});
+    BrowserWindow::TearDown();
+  }
+  // Puts the focus into `w`'s window and `w` (or what it hands the focus to).
+  QWidget* focusInto(QWidget* w) {
+    w->window()->show();
+    QApplication::setActiveWindow(w->window());
+    w->setFocus();
+    QWidget* expected = w;
+    while (expected->focusProxy())
+      expected = expected->focusProxy();
+    EXPECT_TRUE(waitFor([&] { return QApplication::focusWidget() == expected; }, 3000)) << qPrintable(w->objectName());
+    return QApplication::focusWidget();
+  }
+  // Presses a key into the focused control; returns the frame's commands that ran.
+  QStringList press(QWidget* target, Qt::Key key, Qt::KeyboardModifiers mods) {
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    auto actions = MainForm->actions();
+    // The commands of the tables (a hidden editor also runs its refresh, which has no key).
+    actions.removeIf([](QAction* a) { return a->shortcut().isEmpty(); });
+    for (QAction* a : actions)
+      spies.push_back(std::make_unique<QSignalSpy>(a, &QAction::triggered));
+    QTest::keyClick(target, key, mods);
+    boxAfterKey = box ? box->currentText() : QString();
+    testsupport::processFor(50);
+    QStringList ran;
+    for (int i = 0; i < actions.size(); ++i)
+      if (!spies[size_t(i)]->isEmpty())
+        ran << actions[i]->objectName();
+    return ran;
+  }
+  QTimer closer;
+  QStringList opened;
+  QPointer<TComboBox> box;
+  QString boxAfterKey; // the address text right after the key
+};
+
+TEST_F(FrameKeys, EveryShortcutRunsItsCommandFromTheAddressBoxThePageAndTheDropDowns) {
+  testsupport::LocalHttpServer server;
   TMDIChild* c = newWindow();
-  QApplication::setActiveWindow(MainForm);
-  c->URLBox->lineEdit()->setFocus();
-  ASSERT_TRUE(waitFor([&] { return c->URLBox->lineEdit()->hasFocus(); }, 2000));
-  QTest::keyClick(c->URLBox->lineEdit(), Qt::Key_N, Qt::ControlModifier);
-  EXPECT_EQ(MainForm->MDIChildCount(), 2);
+  ASSERT_TRUE(load(c, server.url("/page1"), "Page One"));
+  writeKey(keys::Engines, [](TRegistry& r) { r.WriteString("Local", "http://127.0.0.1:9/?q="); });
+  MainForm->RefreshEnginesActionExecute();
+  box = c->URLBox;
+  enum Place { Box, Page, Favourites, Engines };
+  struct Case {
+    Place place;
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    const char* command;
+  };
+  const Qt::KeyboardModifiers ctrl = Qt::ControlModifier, ctrlAlt = Qt::ControlModifier | Qt::AltModifier;
+  std::vector<Case> cases;
+  // Every shortcut of the menus and actions, from the address box and from the page.
+  for (Place p : {Box, Page}) {
+    const Case all[] = {
+        {p, Qt::Key_A, ctrl, "Accelerators1"},     {p, Qt::Key_E, ctrl, "Searchengines1"},
+        {p, Qt::Key_U, ctrl, "URLAnalyser1"},      {p, Qt::Key_W, ctrl, "IPCaptor1"},
+        {p, Qt::Key_C, ctrl, "EditCopy1"},         {p, Qt::Key_Insert, Qt::ShiftModifier, "Home1"},
+        {p, Qt::Key_F, ctrl, "Favoritesorganizer1"}, {p, Qt::Key_M, ctrl, "Mail1"},
+        {p, Qt::Key_P, ctrl, "Compteur1"},         {p, Qt::Key_T, ctrl, "Chat1"},
+        {p, Qt::Key_D, ctrl, "Tarvolosettings1"},  {p, Qt::Key_H, ctrl, "History1"},
+        {p, Qt::Key_L, ctrl, "Logbook1"},          {p, Qt::Key_F1, {}, "Contents1"},
+        {p, Qt::Key_F1, Qt::ShiftModifier, "FavouritesAdd"}, {p, Qt::Key_F2, {}, "FileProperties1"},
+        {p, Qt::Key_F5, {}, "RefreshAction"},      {p, Qt::Key_Delete, ctrl, "AbortAction"},
+        {p, Qt::Key_O, ctrl, "FileOpen1"},         {p, Qt::Key_S, ctrlAlt, "EditSelectAll1"},
+        {p, Qt::Key_P, ctrlAlt, "FilePrint1"},     {p, Qt::Key_C, ctrlAlt, "WindowCascade1"},
+        {p, Qt::Key_H, ctrlAlt, "WindowTileHorizontal1"}, {p, Qt::Key_V, ctrlAlt, "WindowTileVertical1"},
+        {p, Qt::Key_N, ctrl, "FileNew1"},
+    };
+    cases.insert(cases.end(), std::begin(all), std::end(all));
+  }
+  for (Place p : {Favourites, Engines}) {
+    const Case some[] = {{p, Qt::Key_A, ctrl, "Accelerators1"}, {p, Qt::Key_W, ctrl, "IPCaptor1"},
+                         {p, Qt::Key_C, ctrl, "EditCopy1"}, {p, Qt::Key_Insert, Qt::ShiftModifier, "Home1"}};
+    cases.insert(cases.end(), std::begin(some), std::end(some));
+  }
+  const char* names[] = {"address box", "page", "favourites", "engines"};
+  for (const Case& k : cases) {
+    QWidget* place = k.place == Box ? static_cast<QWidget*>(c->URLBox->lineEdit())
+                     : k.place == Page ? static_cast<QWidget*>(c->WebBrowser1)
+                     : k.place == Favourites ? static_cast<QWidget*>(MainForm->FavoritesComboBox)
+                                             : static_cast<QWidget*>(MainForm->EnginesComboBox);
+    MainForm->MDIClient->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(c->parentWidget()));
+    c->URLBox->setEditText("typed text");
+    MainForm->AbortAction->setEnabled(true);
+    QWidget* target = focusInto(place);
+    const std::string key = names[k.place] + (" " + QKeySequence(k.key | k.mods).toString().toStdString());
+    const QStringList ran = press(target, k.key, k.mods);
+    EXPECT_EQ(ran.join(' ').toStdString(), k.command) << key;
+    if (k.place == Box) {
+      EXPECT_EQ(boxAfterKey.toStdString(), "typed text") << key << ": the box did not take the key";
+      EXPECT_FALSE(c->URLBox->lineEdit()->hasSelectedText()) << key;
+    }
+  }
+  EXPECT_TRUE(opened.contains("AcceleratorForm"));
+  EXPECT_TRUE(AnalyserForm->isVisible());
+  EXPECT_TRUE(webCaptorForm->isVisible()) << "Ctrl+W opened the lookup window, not the sub-window's close";
+  EXPECT_EQ(MainForm->MDIChildCount(), 3) << "two Ctrl+N, and no Ctrl+W closed a window";
+}
+
+TEST_F(FrameKeys, AltFOpensTheFileMenuAndOtherKeysKeepTheirEditingMeaning) {
+  TMDIChild* c = newWindow();
+  QLineEdit* edit = c->URLBox->lineEdit();
+  box = c->URLBox;
+  c->URLBox->setEditText("abc def");
+  focusInto(edit);
+  edit->end(false);
+  EXPECT_EQ(press(edit, Qt::Key_F, Qt::AltModifier).join(' ').toStdString(), "");
+  EXPECT_TRUE(waitFor([] { return MainForm->File1->isVisible(); }, 2000)) << "Alt+F opens the File menu";
+  EXPECT_EQ(c->URLBox->currentText(), "abc def") << "and inserts nothing";
+  MainForm->File1->hide();
+  focusInto(edit);
+  edit->end(false);
+  // No command owns these: the box edits as usual. Ctrl+Del belongs to Abort, which is disabled.
+  ASSERT_FALSE(MainForm->AbortAction->isEnabled());
+  EXPECT_TRUE(press(edit, Qt::Key_Backspace, Qt::ControlModifier).isEmpty());
+  EXPECT_EQ(c->URLBox->currentText(), "abc ");
+  edit->home(false);
+  EXPECT_TRUE(press(edit, Qt::Key_Delete, Qt::ControlModifier).isEmpty());
+  EXPECT_EQ(c->URLBox->currentText(), "");
+  QTest::keyClicks(edit, "x.y");
+  EXPECT_EQ(c->URLBox->currentText(), "x.y");
+}
+
+TEST_F(FrameKeys, AToolWindowTakesTheFrameKeysButItsEditFieldsCopyTheirOwnText) {
+  TMDIChild* c = newWindow();
+  (void)c;
+  MainForm->URLAnalyser1Click();
+  QWidget* analyserBox = focusInto(AnalyserForm->URLsComboBox->lineEdit());
+  EXPECT_EQ(press(analyserBox, Qt::Key_A, Qt::ControlModifier), QStringList{"Accelerators1"});
+  EXPECT_EQ(press(analyserBox, Qt::Key_W, Qt::ControlModifier), QStringList{"IPCaptor1"});
+  // The lookup window's report: Ctrl+C copies its selected text.
+  webCaptorForm->CapturedMemo->setPlainText("report line");
+  webCaptorForm->CapturedMemo->selectAll();
+  QGuiApplication::clipboard()->clear();
+  QWidget* report = focusInto(webCaptorForm->CapturedMemo);
+  EXPECT_TRUE(press(report, Qt::Key_C, Qt::ControlModifier).isEmpty());
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "report line");
+  // While a modal dialog is open the frame's keys are not served: the dialog's fields edit.
+  QTimer::singleShot(0, [&] {
+    QLineEdit* mail = SettingsForm->MailProg;
+    focusInto(mail);
+    mail->setText("mail");
+    EXPECT_TRUE(press(mail, Qt::Key_A, Qt::ControlModifier).isEmpty());
+    EXPECT_EQ(mail->selectedText(), "mail");
+    SettingsForm->Hide();
+  });
+  closer.stop();
+  SettingsForm->ShowModal();
+}
+
+TEST_F(FrameKeys, EscapeStopsTheLoadOnlyWhenItReachesTheWindowItself) {
+  testsupport::LocalHttpServer server;
+  TMDIChild* c = newWindow();
+  ASSERT_TRUE(load(c, server.url("/page1"), "Page One"));
+  struct Case {
+    bool onPage;
+    bool stops;
+  };
+  for (const Case k : {Case{true, false}, Case{false, true}}) {
+    c->URLBox->setEditText(server.url("/slow"));
+    c->WebGoClick();
+    ASSERT_TRUE(waitFor([&] { return MainForm->AbortAction->isEnabled(); }, 5000));
+    QWidget* target = k.onPage ? focusInto(c->WebBrowser1) : focusInto(c);
+    const QStringList ran = press(target, Qt::Key_Escape, {});
+    EXPECT_EQ(ran.contains("AbortAction"), k.stops) << (k.onPage ? "page" : "window");
+    ASSERT_TRUE(waitFor([&] { return !c->WebBrowser1->Busy(); }, 20000));
+    if (!k.onPage)
+      continue;
+    EXPECT_EQ(c->Caption(), "Slow Page") << "the page's load ran to its end";
+    focusInto(c->URLBox->lineEdit());
+    EXPECT_FALSE(press(c->URLBox->lineEdit(), Qt::Key_Escape, {}).contains("AbortAction")) << "nor from the box";
+  }
 }
 
 TEST_F(BrowserWindow, FocusPassingFromABrowserWindowIntoTheFrameActivatesIt) {

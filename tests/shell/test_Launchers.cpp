@@ -518,6 +518,73 @@ TEST_F(Launchers, UserSelectionEnablesTheLaunchButtonsButARefillDoesNot) {
   EXPECT_EQ(MainForm->FavoritesComboBox->currentIndex(), -1);
 }
 
+TEST_F(Launchers, DropDownsSelectByTypingOnlyWithAutoCompleteAndDropWithAutoDrop) {
+  for (const char* name : {"Local Home", "Lost", "Other"})
+    writeFavourite(name, [](TRegistry& r) { r.WriteString("url", "http://127.0.0.1:9/"); });
+  writeKey(keys::Engines, [](TRegistry& r) {
+    r.WriteString("Alpha", "http://127.0.0.1:9/a?q=");
+    r.WriteString("Local", "http://127.0.0.1:9/l?q=");
+  });
+  struct Case {
+    bool newWindow; // the options apply from the creation of a browser window on
+    bool autoComp, autoDrop;
+    const char* typed;
+    const char* favourite; // what each box then shows
+    const char* engine;
+  };
+  const Case cases[] = {
+      // Before any browser window: the platform's defaults, selection by typing and no drop.
+      {false, false, true, "lo", "Local Home", "Local"},
+      {true, false, false, "lo", "", "Alpha"},
+      {true, true, false, "lo", "Local Home", "Local"},
+      {true, true, false, "los", "Lost", "Local"},
+      {true, false, true, "lo", "", "Alpha"},
+      // The list drops at the first character and the search goes on in it.
+      {true, true, true, "los", "Lost", "Local"},
+      {true, true, true, "ot", "Other", "Alpha"},
+  };
+  QApplication::setActiveWindow(MainForm);
+  for (const Case& k : cases) {
+    SettingsForm->AutoCompleteCheckBox->setChecked(k.autoComp);
+    SettingsForm->AutoDropCheckBox->setChecked(k.autoDrop);
+    if (k.newWindow)
+      newWindow();
+    const bool drops = k.newWindow && k.autoDrop;
+    for (auto [box, button, expected] : {std::tuple{MainForm->FavoritesComboBox, MainForm->GoFavoriteButton, k.favourite},
+                                         std::tuple{MainForm->EnginesComboBox, MainForm->GoEngine, k.engine}}) {
+      MainForm->RefreshEnginesActionExecute();
+      MainForm->RefreshFavouritesExecute();
+      const QString before = box->Text();
+      button->setEnabled(false);
+      box->setFocus();
+      ASSERT_TRUE(waitFor([&] { return box->hasFocus(); }, 2000));
+      bool dropped = false;
+      for (QChar ch : QString::fromLatin1(k.typed)) {
+        // The keys go where the user's keys go: into the open list when it is shown.
+        QWidget* popup = QApplication::activePopupWidget();
+        QWidget* target = popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : box;
+        QTest::keyClick(target, ch.toLatin1());
+        dropped = dropped || box->view()->isVisible();
+      }
+      EXPECT_EQ(dropped, drops) << k.typed;
+      if (dropped) {
+        // The list shows the match and Return takes it; without completion Escape closes it.
+        QWidget* popup = QApplication::activePopupWidget();
+        ASSERT_NE(popup, nullptr);
+        if (k.autoComp) {
+          EXPECT_EQ(box->view()->currentIndex().data().toString().toStdString(), expected) << k.typed;
+        }
+        QTest::keyClick(popup->focusWidget() ? popup->focusWidget() : popup, k.autoComp ? Qt::Key_Return : Qt::Key_Escape);
+        ASSERT_TRUE(waitFor([&] { return !box->view()->isVisible(); }, 2000));
+      }
+      EXPECT_EQ(box->Text().toStdString(), expected) << k.typed << " AutoComp " << k.autoComp;
+      if (!dropped) {
+        EXPECT_EQ(button->isEnabled(), box->Text() != before) << "a typed choice runs the change handler";
+      }
+    }
+  }
+}
+
 TEST_F(Launchers, HintsFollowTheStateUnderThePointerAndStayWhenItIsEmpty) {
   writeKey(keys::Engines, [](TRegistry& r) { r.WriteString("Loop", "http://127.0.0.1:9/"); });
   writeFavourite("My \"site\"", [](TRegistry& r) { r.WriteString("url", "http://127.0.0.1:9/"); });
