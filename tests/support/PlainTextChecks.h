@@ -65,7 +65,9 @@ inline void expectWholeOrBothEnds(const QString& shown, const QString& original,
 // Puts `text` into `edit` as a user would: typed when it can be typed, else pasted.
 inline void enterText(QLineEdit* edit, const QString& text) {
   QTest::mouseClick(edit, Qt::LeftButton);
-  QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+  // Ctrl+A belongs to the frame (the accelerators editor): select with Home, Shift+End.
+  QTest::keyClick(edit, Qt::Key_Home);
+  QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
   QTest::keyClick(edit, Qt::Key_Delete);
   bool typable = text.size() <= 300;
   for (QChar c : text)
