@@ -1,10 +1,15 @@
 #include "platform/Forms.h"
 #include "platform/Application.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
 
 namespace platform {
 
@@ -80,6 +85,89 @@ bool TForm::event(QEvent* e) {
       app.activateForm(f);
   }
   return QWidget::event(e);
+}
+
+namespace {
+// Controls that act on Return themselves: editable multi-line texts and the in-place
+// editor of a list.
+bool wantsReturn(const QWidget* w) {
+  if (const auto* t = qobject_cast<const QTextEdit*>(w))
+    return !t->isReadOnly();
+  if (const auto* t = qobject_cast<const QPlainTextEdit*>(w))
+    return !t->isReadOnly();
+  for (const QWidget* p = w ? w->parentWidget() : nullptr; p && !p->isWindow(); p = p->parentWidget())
+    if (qobject_cast<const QAbstractItemView*>(p))
+      return true;
+  return false;
+}
+
+// The key's release belongs to the press that closed a window: it must not reach the
+// control that gets the focus next (an address box acts on the release of Return).
+class ReleaseEater : public QObject {
+public:
+  ReleaseEater(int key, QObject* parent) : QObject(parent), m_key(key) {}
+protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (m_done)
+      return false;
+    if (e->type() == QEvent::KeyRelease) {
+      const auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == m_key && !k->isAutoRepeat()) {
+        finish();
+        return true;
+      }
+    } else if (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) {
+      finish();
+    }
+    return false;
+  }
+private:
+  void finish() {
+    m_done = true;
+    deleteLater();
+  }
+  int m_key;
+  bool m_done = false;
+};
+} // namespace
+
+QPushButton* TForm::DefaultButton() const {
+  const auto buttons = findChildren<QPushButton*>();
+  for (QPushButton* b : buttons)
+    if (b->isDefault() && TApplication::formOf(b) == this)
+      return b;
+  return nullptr;
+}
+
+bool TForm::dialogKey(QKeyEvent* e) {
+  if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return false;
+  QWidget* focus = QApplication::focusWidget();
+  // What a form inside this one (a browser window in the frame) leaves over is not ours.
+  if (focus && TApplication::formOf(focus) != this)
+    return false;
+  QAbstractButton* target = nullptr;
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    if (wantsReturn(focus))
+      return false;
+    auto* focused = qobject_cast<QAbstractButton*>(focus);
+    target = focused && !focused->isCheckable() ? focused : DefaultButton();
+  } else if (e->key() == Qt::Key_Escape) {
+    target = m_cancelButton;
+  }
+  if (!target || !target->isVisible() || !target->isEnabled())
+    return false;
+  qApp->installEventFilter(new ReleaseEater(e->key(), qApp));
+  target->click();
+  return true;
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+  if (!e->isAutoRepeat() && dialogKey(e)) {
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void TForm::showEvent(QShowEvent* e) {

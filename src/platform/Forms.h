@@ -2,6 +2,7 @@
 // The form framework: a form is a window class whose handlers run inside the guard, with
 // create, activate, show, hide, close and destroy hooks and modal showing; plus the timer,
 // check box and action rules the program's handlers rely on.
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QPointer>
@@ -10,6 +11,8 @@
 #include <functional>
 
 class QEventLoop;
+class QKeyEvent;
+class QPushButton;
 
 namespace platform {
 
@@ -36,6 +39,13 @@ public:
   void setModalResult(int result);
   bool isShowingModal() const { return m_modalLoop != nullptr; }
 
+  // Return presses the focused button, or else the form's default button (a push button
+  // marked default); Escape presses the cancel button. Controls that use Return themselves
+  // (multi-line edits, in-place editors of lists) keep it.
+  QPushButton* DefaultButton() const;
+  QAbstractButton* CancelButton() const { return m_cancelButton; }
+  void setCancelButton(QAbstractButton* button) { m_cancelButton = button; }
+
   // The main form's activation rule differs from other forms' (see TApplication).
   bool isMainForm() const;
 
@@ -56,11 +66,15 @@ protected:
   virtual TCloseAction defaultCloseAction() const { return TCloseAction::caHide; }
 
   bool event(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
 private:
+  bool dialogKey(QKeyEvent* e);
+
+  QPointer<QAbstractButton> m_cancelButton;
   int m_modalResult = 0;
   QEventLoop* m_modalLoop = nullptr;
   bool m_destroying = false;

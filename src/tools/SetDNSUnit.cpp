@@ -8,7 +8,6 @@
 #include "shell/MAIN.h"
 #include "tools/ResolverUnit.h"
 
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -144,15 +143,6 @@ void TsetDNSForm::OKBtnClick() {
     AddSorted(server);
   if (isShowingModal())
     setModalResult(mrOk);
-}
-
-void TsetDNSForm::keyPressEvent(QKeyEvent* e) {
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & ~Qt::KeypadModifier) == 0) {
-    e->accept();
-    OKBtn->click();
-    return;
-  }
-  TForm::keyPressEvent(e);
 }
 
 void TsetDNSForm::defaultDNSBtnClick() {

@@ -5,7 +5,12 @@
 #include "platform/Messages.h"
 #include "support/AppFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -94,6 +99,62 @@ TEST_F(FrameworkTest, ShowModalActivatesRunsItsLoopAndReturnsTheResult) {
   g_log.clear();
   QTimer::singleShot(50, [&] { f->Close(); });
   EXPECT_EQ(f->ShowModal(), 2) << "the close box cancels";
+}
+
+TEST_F(FrameworkTest, ReturnAndEscapePressTheDefaultTheFocusedOrTheCancelButton) {
+  LoggingForm* f = nullptr;
+  Application().CreateForm(f);
+  auto* memo = new QPlainTextEdit(f);
+  auto* list = new QTreeWidget(f);
+  auto* item = new QTreeWidgetItem(list, {QStringLiteral("row")});
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  auto* ok = new QPushButton(QStringLiteral("OK"), f);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), f);
+  for (QWidget* w : std::initializer_list<QWidget*>{memo, list, ok, cancel})
+    f->layout()->addWidget(w);
+  ok->setDefault(true);
+  f->setCancelButton(cancel);
+  int oks = 0, cancels = 0;
+  QObject::connect(ok, &QPushButton::clicked, [&] { ++oks; });
+  QObject::connect(cancel, &QPushButton::clicked, [&] { ++cancels; });
+  f->Show();
+  ASSERT_TRUE(testsupport::waitFor([&] { return QApplication::activeWindow() == f; }, 2000));
+
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> focus; // gives the control that gets the keys
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int oks, cancels;
+  };
+  const Case cases[] = {
+      {"edit, Return", [&] { return f->edit; }, Qt::Key_Return, Qt::NoModifier, 1, 0},
+      {"edit, Ctrl+Return", [&] { return f->edit; }, Qt::Key_Return, Qt::ControlModifier, 0, 0},
+      {"edit, Escape", [&] { return f->edit; }, Qt::Key_Escape, Qt::NoModifier, 0, 1},
+      {"Cancel focused, Return", [&] { return cancel; }, Qt::Key_Return, Qt::NoModifier, 0, 1},
+      {"multi-line edit, Return", [&] { return memo; }, Qt::Key_Return, Qt::NoModifier, 0, 0},
+      {"read-only multi-line edit, Return", [&] { memo->setReadOnly(true); return memo; }, Qt::Key_Return,
+       Qt::NoModifier, 1, 0},
+      {"list, Return", [&] { return list; }, Qt::Key_Return, Qt::NoModifier, 1, 0},
+      {"list's in-place editor, Return", [&] {
+         list->editItem(item);
+         return QApplication::focusWidget();
+       }, Qt::Key_Return, Qt::NoModifier, 0, 0},
+      {"OK disabled, Return", [&] { ok->setEnabled(false); return f->edit; }, Qt::Key_Return, Qt::NoModifier, 0, 0},
+  };
+  for (const Case& c : cases) {
+    oks = cancels = 0;
+    QWidget* w = c.focus();
+    w->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w) << c.name;
+    const int lines = memo->blockCount();
+    QTest::keyClick(w, c.key, c.mods);
+    EXPECT_EQ(oks, c.oks) << c.name;
+    EXPECT_EQ(cancels, c.cancels) << c.name;
+    if (w == memo && !memo->isReadOnly()) {
+      EXPECT_EQ(memo->blockCount(), lines + 1) << c.name;
+    }
+  }
 }
 
 TEST_F(FrameworkTest, DestroyHidesAShownFormBeforeItsDestroyHandler) {
