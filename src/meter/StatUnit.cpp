@@ -124,7 +124,7 @@ TStatForm::TStatForm()
   setCaption(QStringLiteral(" Ruriv-ederu"));
   // The plan values belong to the run.
   ForfaitDuration = ForfaitConsumed = ForfaitToday = ForfaitElapsed = ForfaitRemaining = 0;
-  move(267, 213);
+  setFramePos({267, 213});
 
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(4, 4, 4, 4);
@@ -316,8 +316,8 @@ void TStatForm::FormCloseQuery(bool& canClose) {
   canClose = true;
   TRegistry reg;
   reg.OpenKey(keys::Setup, true);
-  reg.WriteInteger(QStringLiteral("StatLeft"), x());
-  reg.WriteInteger(QStringLiteral("StatTop"), y());
+  reg.WriteInteger(QStringLiteral("StatLeft"), FramePos().x());
+  reg.WriteInteger(QStringLiteral("StatTop"), FramePos().y());
 }
 
 void TStatForm::FormClose(TCloseAction& action) {

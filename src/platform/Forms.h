@@ -5,10 +5,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QEventLoop;
 class QKeyEvent;
@@ -46,6 +49,14 @@ public:
   QAbstractButton* CancelButton() const { return m_cancelButton; }
   void setCancelButton(QAbstractButton* button) { m_cancelButton = button; }
 
+  // The window's outer corner (the top left of its frame), as the program stores and
+  // restores it; placing a window that is not shown takes effect at its showing, when a
+  // corner that would put the title bar off every screen is pulled back onto one.
+  QPoint FramePos() const;
+  void setFramePos(const QPoint& corner);
+  // The outer bounds: the window with its frame.
+  QRect FrameGeometry() const;
+
   // The main form's activation rule differs from other forms' (see TApplication).
   bool isMainForm() const;
 
@@ -73,12 +84,30 @@ protected:
 
 private:
   bool dialogKey(QKeyEvent* e);
+  void noteFrame() const;
+  bool expectedFrame(QMargins& frame) const;
+  void placePending();
+  void checkPlaceSoon(int tries);
 
+  mutable QMargins m_frame; // the window manager's frame, once known
+  mutable bool m_frameKnown = false;
+  // A corner asked for and the content position it was given then; the corner holds while
+  // nothing else has moved the window.
+  std::optional<QPoint> m_pendingFrame;
+  QPoint m_pendingClient;
+  int m_placeTries = 0;
+  bool m_placing = false;
   QPointer<QAbstractButton> m_cancelButton;
   int m_modalResult = 0;
   QEventLoop* m_modalLoop = nullptr;
   bool m_destroying = false;
 };
+
+// Where a window whose frame has the outer bounds `frame` goes so that its title bar (the
+// top `titleHeight` rows) can be reached: unchanged when one of `screens` holds the whole
+// height of the bar and a grip of it, else the least move that puts the bar inside the
+// screen nearest to it.
+QPoint titleBarOnScreen(const QRect& frame, int titleHeight, const QList<QRect>& screens);
 
 // A timer whose handler runs inside the guard. Enabling a running timer does not restart
 // it; no handler runs before every long-lived form exists (a tick that comes earlier is

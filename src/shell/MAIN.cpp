@@ -921,9 +921,9 @@ void TMainForm::Compteur1Click() {
     TRegistry reg;
     if (reg.OpenKey(keys::Setup, false)) {
       if (reg.ValueExists("StatLeft"))
-        StatForm->move(reg.ReadInteger("StatLeft"), StatForm->y());
+        StatForm->setFramePos({reg.ReadInteger("StatLeft"), StatForm->FramePos().y()});
       if (reg.ValueExists("StatTop"))
-        StatForm->move(StatForm->x(), reg.ReadInteger("StatTop"));
+        StatForm->setFramePos({StatForm->FramePos().x(), reg.ReadInteger("StatTop")});
     }
   }
   StatForm->Show();

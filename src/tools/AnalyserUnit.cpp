@@ -47,7 +47,7 @@ TAnalyserForm::TAnalyserForm()
     : TForm(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("AnalyserForm"));
   setCaption(QStringLiteral("URL Analyzer"));
-  move(235, 165);
+  setFramePos({235, 165});
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(4, 4, 4, 4);
   outer->setSpacing(4);
@@ -182,9 +182,9 @@ void TAnalyserForm::FormCreate() {
   if (!reg.OpenKey(keys::Setup, false))
     return;
   if (reg.ValueExists(QStringLiteral("AnlsLeft")))
-    move(reg.ReadInteger(QStringLiteral("AnlsLeft")), y());
+    setFramePos({reg.ReadInteger(QStringLiteral("AnlsLeft")), FramePos().y()});
   if (reg.ValueExists(QStringLiteral("AnlsTop")))
-    move(x(), reg.ReadInteger(QStringLiteral("AnlsTop")));
+    setFramePos({FramePos().x(), reg.ReadInteger(QStringLiteral("AnlsTop"))});
   const auto all = partBoxes();
   for (std::size_t i = 0; i < 6; ++i) {
     const QString name = QString::fromLatin1(kStored[i]);
@@ -197,8 +197,8 @@ void TAnalyserForm::FormCloseQuery(bool& canClose) {
   canClose = true;
   TRegistry reg;
   reg.OpenKey(keys::Setup, true);
-  reg.WriteInteger(QStringLiteral("AnlsLeft"), x());
-  reg.WriteInteger(QStringLiteral("AnlsTop"), y());
+  reg.WriteInteger(QStringLiteral("AnlsLeft"), FramePos().x());
+  reg.WriteInteger(QStringLiteral("AnlsTop"), FramePos().y());
   const auto all = partBoxes();
   for (std::size_t i = 0; i < 6; ++i)
     reg.WriteBool(QString::fromLatin1(kStored[i]), all[i]->Checked());

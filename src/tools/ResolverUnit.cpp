@@ -132,7 +132,7 @@ TwebCaptorForm::TwebCaptorForm()
       m_resolver(std::make_unique<TIdDNSResolver>()) {
   setObjectName(QStringLiteral("webCaptorForm"));
   setCaption(QStringLiteral("Duz Uzezur"));
-  move(196, 133);
+  setFramePos({196, 133});
 
   DnsResolver = m_resolver.get();
   DnsResolver->Port = 53;
@@ -255,9 +255,9 @@ void TwebCaptorForm::FormCreate() {
     TRegistry reg;
     if (reg.OpenKey(keys::Setup, false)) {
       if (reg.ValueExists(QStringLiteral("CaptLeft")))
-        move(reg.ReadInteger(QStringLiteral("CaptLeft")), y());
+        setFramePos({reg.ReadInteger(QStringLiteral("CaptLeft")), FramePos().y()});
       if (reg.ValueExists(QStringLiteral("CaptTop")))
-        move(x(), reg.ReadInteger(QStringLiteral("CaptTop")));
+        setFramePos({FramePos().x(), reg.ReadInteger(QStringLiteral("CaptTop"))});
       if (reg.ValueExists(QStringLiteral("CaptRef")))
         AutoRefreshCheckBox->setChecked(reg.ReadBool(QStringLiteral("CaptRef")));
     }
@@ -277,8 +277,8 @@ void TwebCaptorForm::FormShow() { QueryTypeListBox->setFocus(); }
 void TwebCaptorForm::FormDestroy() {
   TRegistry reg;
   reg.OpenKey(keys::Setup, true);
-  reg.WriteInteger(QStringLiteral("CaptLeft"), x());
-  reg.WriteInteger(QStringLiteral("CaptTop"), y());
+  reg.WriteInteger(QStringLiteral("CaptLeft"), FramePos().x());
+  reg.WriteInteger(QStringLiteral("CaptTop"), FramePos().y());
   reg.WriteBool(QStringLiteral("CaptRef"), AutoRefreshCheckBox->Checked());
 }
 
@@ -394,6 +394,7 @@ void TwebCaptorForm::SpeedButton3Click() { CaptBox->setItems({}); }
 void TwebCaptorForm::SpeedButton4Click() { Close(); }
 
 void TwebCaptorForm::BitBtn5Click() {
-  setDNSForm->move(x() + frameGeometry().width(), y());
+  const QRect outer = FrameGeometry();
+  setDNSForm->setFramePos({outer.x() + outer.width(), outer.y()});
   setDNSForm->ShowModal();
 }

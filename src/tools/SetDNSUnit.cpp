@@ -23,7 +23,7 @@ TsetDNSForm::TsetDNSForm()
                          Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("setDNSForm"));
   setCaption(QStringLiteral("D.N.Server setting"));
-  move(440, 121);
+  setFramePos({440, 121});
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(4, 4, 4, 4);

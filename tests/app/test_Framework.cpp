@@ -220,3 +220,30 @@ TEST(ComboBox, AFilledListNeitherSizesTheBoxNorChangesItsText) {
   EXPECT_EQ(box.count(), 1000);
   EXPECT_EQ(box.currentText(), "typed");
 }
+
+TEST(TitleBarOnScreen, AStoredCornerThatHidesTheTitleBarIsPulledBack) {
+  const QList<QRect> one = {QRect(0, 0, 1280, 1024)};
+  const QList<QRect> two = {QRect(0, 0, 1280, 1024), QRect(1280, 200, 800, 600)};
+  struct Case {
+    const char* name;
+    QRect frame;
+    QList<QRect> screens;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {"inside", {196, 133, 355, 377}, one, {196, 133}},
+      {"bar partly right of the screen, a grip left", {1100, 133, 355, 377}, one, {1100, 133}},
+      {"above the top", {196, -7, 355, 377}, one, {196, 0}},
+      {"far above", {196, -5000, 355, 377}, one, {196, 0}},
+      {"below the bottom", {196, 1020, 355, 377}, one, {196, 1004}},
+      {"left of the screen", {-340, 133, 355, 377}, one, {0, 133}},
+      {"right of the screen", {1250, 133, 355, 377}, one, {925, 133}},
+      {"on the second screen", {1500, 300, 355, 377}, two, {1500, 300}},
+      {"above the second screen", {1500, 100, 355, 377}, two, {1500, 200}},
+      {"between screens, nearer the second", {1900, 900, 355, 377}, two, {1725, 780}},
+      {"wider than the screen, its bar in reach", {-50, 50, 1400, 300}, one, {-50, 50}},
+      {"wider than the screen, above it", {-50, -30, 1400, 300}, one, {0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(titleBarOnScreen(c.frame, 20, c.screens), c.expected) << c.name;
+}

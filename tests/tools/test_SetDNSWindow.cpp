@@ -126,6 +126,8 @@ TEST_F(SetDNSTest, ConfirmedServersJoinTheListForTheRunOnly) {
 
 TEST_F(SetDNSTest, TheLookupWindowShowsItModallyAtItsRightEdge) {
   start();
+  w->move(10, 133); // room at its right on the test screen
+  w->Show();
   // Confirmed by the OK button, and by Return typed in the field.
   const std::function<void()> confirms[] = {
       [&] { s->OKBtn->click(); },
