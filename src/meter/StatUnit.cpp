@@ -128,7 +128,6 @@ TStatForm::TStatForm()
 
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(4, 4, 4, 4);
-  outer->setSizeConstraint(QLayout::SetFixedSize);
 
   ForfaitProgressBar = new QProgressBar(this);
   ForfaitProgressBar->setObjectName(QStringLiteral("ForfaitProgressBar"));
@@ -144,7 +143,7 @@ TStatForm::TStatForm()
   PageControl1 = new TPageControl(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setStyle(TPageControl::Style::FlatButtons);
-  PageControl1->setMinimumSize(245, 160);
+  PageControl1->setMinimumSize(243, 160);
   outer->addWidget(PageControl1, 1);
 
   TabSheet1 = new QWidget;
@@ -204,7 +203,7 @@ TStatForm::TStatForm()
   statusL->addStretch();
   PageControl1->addTab(TabSheet3, QStringLiteral("F-P status"));
   PageControl1->setCurrentIndex(0);
-  setMinimumSize(275, 168);
+  setClientSize({275, 168});
 
   connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
 

@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -45,6 +46,14 @@ void TForm::Show() {
   raise();
   activateWindow();
   TApplication::instance().activateForm(this);
+}
+
+void TForm::setClientSize(const QSize& design) {
+  if (QLayout* l = layout()) {
+    l->setSizeConstraint(QLayout::SetDefaultConstraint);
+    l->activate();
+  }
+  setFixedSize(design.expandedTo(minimumSizeHint()));
 }
 
 void TForm::setModalResult(int result) {

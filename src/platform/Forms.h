@@ -57,6 +57,10 @@ public:
   // The outer bounds: the window with its frame.
   QRect FrameGeometry() const;
 
+  // A fixed client area: the design's, or the smallest that shows every control whole at
+  // the platform's font.
+  void setClientSize(const QSize& design);
+
   // The main form's activation rule differs from other forms' (see TApplication).
   bool isMainForm() const;
 

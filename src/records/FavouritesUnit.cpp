@@ -242,7 +242,7 @@ TFavouritesForm::TFavouritesForm()
   SaveFavDialog->setDefaultSuffix(QStringLiteral("tqv"));
   SaveFavDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
 
-  setFixedSize(sizeHint().expandedTo(QSize(547, 354)));
+  setClientSize({547, 354});
 
   FavGrid->OnClick = [this] { FavGridClick(); };
   connect(header, &QHeaderView::sectionClicked, this,

@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -98,11 +99,8 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   setCaption(QStringLiteral("Settings"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(6, 6, 6, 6);
-  // A fixed border: the dialog takes the size its pages need, at least the design size.
-  outer->setSizeConstraint(QLayout::SetFixedSize);
   PageControl1 = new TPageControl(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  PageControl1->setMinimumSize(363, 330);
   outer->addWidget(PageControl1, 1);
 
   // General.
@@ -158,7 +156,13 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   g->addWidget(NewWindowCheckBox, 5, 0, 1, 2);
   g->addWidget(chatGroup, 6, 0, 1, 2);
   g->addWidget(mailGroup, 7, 0, 1, 2);
-  g->setVerticalSpacing(2);
+  // Tight, so that the page keeps to the design's size where the font allows.
+  g->setContentsMargins(6, 4, 6, 4);
+  g->setVerticalSpacing(0);
+  for (QGroupBox* group : {minGroup, appGroup, sailGroup, chatGroup, mailGroup}) {
+    group->layout()->setContentsMargins(6, 0, 6, 2);
+    group->layout()->setSpacing(0);
+  }
 
   // History.
   TabSheet3 = new QWidget;
@@ -179,6 +183,12 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   HistoryListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   HistoryListView->header()->setSectionsClickable(true);
   HistoryListView->setGridLines(true);
+  // The last column takes the rest of the list, at least its whole header; the list is
+  // wide enough for the two sized columns and that header, beside a scroll bar.
+  HistoryListView->setColumnWidth(2, HistoryListView->header()->sectionSizeHint(2));
+  HistoryListView->setMinimumWidth(100 + 120 + HistoryListView->header()->sectionSizeHint(2) +
+                                   2 * HistoryListView->frameWidth() +
+                                   HistoryListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   BitBtn5 = sideButton(QStringLiteral("Select all"), {}, TabSheet3);
   BitBtn4 = sideButton(QStringLiteral("Erase"), QStringLiteral("Remove the selected elements from History"), TabSheet3);
   BitBtn8 = sideButton(QStringLiteral("Clean"), QStringLiteral("Remove unwanted elements from History"), TabSheet3);
@@ -278,6 +288,7 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
       {BitBtn9, &TSettingsForm::BitBtn9Click}};
   for (const auto& [button, handler] : pageButtons)
     connect(button, &QPushButton::clicked, this, [this, handler = handler] { guarded([this, handler] { (this->*handler)(); }); });
+  setClientSize({375, 378});
 }
 
 bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {

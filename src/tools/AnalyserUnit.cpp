@@ -51,8 +51,6 @@ TAnalyserForm::TAnalyserForm()
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(4, 4, 4, 4);
   outer->setSpacing(4);
-  // Not resizable: the window takes the size its controls need, at least the design size.
-  outer->setSizeConstraint(QLayout::SetFixedSize);
 
   auto* top = new QHBoxLayout;
   URLsComboBox = new TComboBox(this);
@@ -118,7 +116,7 @@ TAnalyserForm::TAnalyserForm()
   for (int i = 0; i < 6; ++i)
     boxes->addWidget(all[std::size_t(i)], 0, i);
   outer->addLayout(boxes);
-  setMinimumSize(359, 177);
+  setClientSize({359, 177});
 
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
   connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });

@@ -139,7 +139,6 @@ TwebCaptorForm::TwebCaptorForm()
   DnsResolver->ReceiveTimeout = 30000;
 
   auto* l = new QVBoxLayout(this);
-  l->setSizeConstraint(QLayout::SetFixedSize);
   l->setContentsMargins(6, 6, 6, 0);
   l->setSpacing(4);
 
@@ -240,6 +239,7 @@ TwebCaptorForm::TwebCaptorForm()
   connect(SpeedButton3, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton3Click(); }); });
   connect(SpeedButton4, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton4Click(); }); });
   connect(BitBtn5, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn5Click(); }); });
+  setClientSize({350, 356});
 }
 
 TwebCaptorForm::~TwebCaptorForm() = default;

@@ -27,7 +27,6 @@ TsetDNSForm::TsetDNSForm()
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(4, 4, 4, 4);
-  outer->setSizeConstraint(QLayout::SetFixedSize);
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -92,6 +91,7 @@ TsetDNSForm::TsetDNSForm()
   connect(defaultDNSBtn, &QPushButton::clicked, this, [this] { guarded([this] { defaultDNSBtnClick(); }); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
   connect(TimeOutEdit, &QSlider::valueChanged, this, [this] { guarded([this] { TimeOutEditChange(); }); });
+  setClientSize({182, 144});
 }
 
 void TsetDNSForm::FormCreate() {
