@@ -10,6 +10,9 @@
 #include "shell/MAIN.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QEvent>
 #include <QFile>
 #include <QFrame>
@@ -353,10 +356,54 @@ void TSettingsForm::TabsCheckBoxClick() {
   PageControl1->setStyle(TabsCheckBox->Checked() ? TPageControl::Style::Tabs : TPageControl::Style::FlatButtons);
 }
 
+namespace {
+// Programs on this platform are the files one may execute, whatever their names.
+class ProgramsOnly : public QSortFilterProxyModel {
+public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void setActive(bool on) {
+    m_on = on;
+    invalidateFilter();
+  }
+protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!m_on || !files)
+      return true;
+    const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+    return info.isDir() || info.isExecutable();
+  }
+private:
+  bool m_on = true;
+};
+} // namespace
+
+QStringList TSettingsForm::ProgramDialogFilters() {
+  return {QStringLiteral("programs (*)"), QStringLiteral("all files (*)")};
+}
+
+void TSettingsForm::configureProgramDialog(QFileDialog& dialog) {
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  auto* programs = new ProgramsOnly(&dialog);
+  dialog.setProxyModel(programs);
+  dialog.setNameFilters(ProgramDialogFilters());
+  // The dialog names its filters without their patterns.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, programs, [programs](const QString& filter) {
+    programs->setActive(filter.startsWith(QStringLiteral("programs")));
+  });
+  dialog.selectNameFilter(ProgramDialogFilters().first());
+}
+
 QString TSettingsForm::browseProgram(const QString& title) {
   if (OpenDialogHook)
     return OpenDialogHook(title);
-  return QFileDialog::getOpenFileName(this, title, m_lastBrowsed, QStringLiteral("programs (*.exe);;all files (*)"));
+  QFileDialog dialog(this, title, m_lastBrowsed);
+  configureProgramDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return {};
+  return dialog.selectedFiles().first();
 }
 
 void TSettingsForm::SearchProgClick() {

@@ -5,6 +5,12 @@
 #include "shell/CHILDWIN.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
@@ -218,6 +224,46 @@ TEST_F(SettingsTest, BrowseButtonsFillTheirEditOnlyWhenAFileIsChosen) {
   SettingsForm->OpenDialogHook = {};
   TRegistry reg;
   EXPECT_FALSE(reg.OpenKey(keys::Setup, false) && reg.ValueExists("ChatProg")) << "nothing is stored before OK";
+}
+
+TEST_F(SettingsTest, TheBrowseDialogShowsFilterNamesAndProgramsAreTheExecutableFiles) {
+  QTemporaryDir dir;
+  for (const char* name : {"mutt", "notes.txt", "setup.exe"}) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QFile::setPermissions(dir.filePath("mutt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("bin"));
+  QFileDialog dialog;
+  TSettingsForm::configureProgramDialog(dialog);
+  dialog.setDirectory(dir.path());
+  auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->itemText(0), "programs");
+  EXPECT_EQ(combo->itemText(1), "all files");
+  EXPECT_EQ(combo->currentIndex(), 0);
+  auto* files = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(files, nullptr);
+  QAbstractItemModel* shown = dialog.proxyModel();
+  ASSERT_NE(shown, nullptr);
+  dialog.show();
+  auto listed = [&](int filter, const QStringList& expected) {
+    if (combo->currentIndex() != filter) // the user picks the other entry
+      QTest::keyClick(combo, filter > combo->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+    QStringList names;
+    testsupport::waitFor([&] {
+      names.clear();
+      const QModelIndex root = dialog.proxyModel()->mapFromSource(files->index(dir.path()));
+      for (int r = 0; r < shown->rowCount(root); ++r)
+        names << shown->index(r, 0, root).data().toString();
+      names.sort();
+      return names == expected;
+    }, 3000);
+    return names;
+  };
+  EXPECT_EQ(listed(0, {"bin", "mutt"}), (QStringList{"bin", "mutt"}));
+  EXPECT_EQ(listed(1, {"bin", "mutt", "notes.txt", "setup.exe"}), (QStringList{"bin", "mutt", "notes.txt", "setup.exe"}));
+  EXPECT_EQ(listed(0, {"bin", "mutt"}), (QStringList{"bin", "mutt"}));
 }
 
 TEST_F(SettingsTest, PagesInTheirOrderWithTheirCaptions) {
