@@ -153,11 +153,10 @@ TStatForm::TStatForm()
   setCaption(QStringLiteral(" Ruriv-ederu"));
   // The plan values belong to the run.
   ForfaitDuration = ForfaitConsumed = ForfaitToday = ForfaitElapsed = ForfaitRemaining = 0;
-  move(267, 213);
+  setFramePos({267, 213});
 
   auto* outer = new QHBoxLayout(this);
   outer->setContentsMargins(4, 4, 4, 4);
-  outer->setSizeConstraint(QLayout::SetFixedSize);
 
   ForfaitProgressBar = new QProgressBar(this);
   ForfaitProgressBar->setObjectName(QStringLiteral("ForfaitProgressBar"));
@@ -173,7 +172,7 @@ TStatForm::TStatForm()
   PageControl1 = new TPageControl(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setStyle(TPageControl::Style::FlatButtons);
-  PageControl1->setMinimumSize(245, 160);
+  PageControl1->setMinimumSize(243, 160);
   outer->addWidget(PageControl1, 1);
 
   TabSheet1 = new QWidget;
@@ -233,7 +232,7 @@ TStatForm::TStatForm()
   statusL->addStretch();
   PageControl1->addTab(TabSheet3, QStringLiteral("F-P status"));
   PageControl1->setCurrentIndex(0);
-  setMinimumSize(275, 168);
+  setClientSize({275, 168});
 
   connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
 
@@ -345,8 +344,8 @@ void TStatForm::FormCloseQuery(bool& canClose) {
   canClose = true;
   TRegistry reg;
   reg.OpenKey(keys::Setup, true);
-  reg.WriteInteger(QStringLiteral("StatLeft"), x());
-  reg.WriteInteger(QStringLiteral("StatTop"), y());
+  reg.WriteInteger(QStringLiteral("StatLeft"), FramePos().x());
+  reg.WriteInteger(QStringLiteral("StatTop"), FramePos().y());
 }
 
 void TStatForm::FormClose(TCloseAction& action) {

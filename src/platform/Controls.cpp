@@ -275,7 +275,8 @@ TStatusBar::TStatusBar(QWidget* parent) : QWidget(parent) {
 }
 
 namespace {
-// A panel shows as much of its text as fits, cut at the end rather than on both sides.
+// A panel shows as much of its text as fits, cut at the end rather than on both sides, and
+// centred like a text that fits.
 class PanelLabel : public QLabel {
 public:
   using QLabel::QLabel;
@@ -291,7 +292,7 @@ protected:
     QFrame::paintEvent(e);
     QPainter p(this);
     p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(r, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    p.drawText(r, alignment(), shown);
   }
 };
 } // namespace

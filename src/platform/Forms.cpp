@@ -2,10 +2,21 @@
 #include "platform/Application.h"
 #include "platform/PlainText.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QHash>
+#include <QScreen>
+#include <QStyle>
+#include <QWindow>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <algorithm>
 
 namespace platform {
 
@@ -44,6 +55,14 @@ void TForm::Show() {
     modal->raise();
   activateWindow();
   TApplication::instance().activateForm(this);
+}
+
+void TForm::setClientSize(const QSize& design) {
+  if (QLayout* l = layout()) {
+    l->setSizeConstraint(QLayout::SetDefaultConstraint);
+    l->activate();
+  }
+  setFixedSize(design.expandedTo(minimumSizeHint()));
 }
 
 void TForm::setModalResult(int result) {
@@ -85,7 +104,140 @@ int TForm::ShowModal() {
   return m_modalResult;
 }
 
+QPoint titleBarOnScreen(const QRect& frame, int titleHeight, const QList<QRect>& screens) {
+  if (screens.isEmpty())
+    return frame.topLeft();
+  const int h = std::max(1, titleHeight);
+  const QRect bar(frame.topLeft(), QSize(frame.width(), h));
+  const int grip = std::min(bar.width(), 100);
+  for (const QRect& s : screens) {
+    const QRect in = bar.intersected(s);
+    if (in.height() == h && in.width() >= grip)
+      return frame.topLeft();
+  }
+  const QPoint c = bar.center();
+  const QRect* nearest = nullptr;
+  qint64 best = 0;
+  for (const QRect& s : screens) {
+    const qint64 dx = c.x() < s.left() ? s.left() - c.x() : c.x() > s.right() ? c.x() - s.right() : 0;
+    const qint64 dy = c.y() < s.top() ? s.top() - c.y() : c.y() > s.bottom() ? c.y() - s.bottom() : 0;
+    if (!nearest || dx * dx + dy * dy < best) {
+      nearest = &s;
+      best = dx * dx + dy * dy;
+    }
+  }
+  const QRect& s = *nearest;
+  return {std::clamp(bar.left(), s.left(), std::max(s.left(), s.right() + 1 - bar.width())),
+          std::clamp(bar.top(), s.top(), std::max(s.top(), s.bottom() + 1 - h))};
+}
+
+namespace {
+// The frames the window manager has given this run's windows, by window type: a window not
+// yet shown most likely gets the same.
+QHash<int, QMargins>& framesSeen() {
+  static QHash<int, QMargins> seen;
+  return seen;
+}
+QPoint topLeft(const QMargins& m) { return {m.left(), m.top()}; }
+} // namespace
+
+bool TForm::expectedFrame(QMargins& frame) const {
+  noteFrame();
+  if (m_frameKnown) {
+    frame = m_frame;
+    return true;
+  }
+  const auto& seen = framesSeen();
+  if (seen.isEmpty())
+    return false;
+  frame = seen.value(int(windowType()), *seen.constBegin());
+  return true;
+}
+
+QPoint TForm::FramePos() const {
+  noteFrame();
+  if (m_pendingFrame && geometry().topLeft() == m_pendingClient)
+    return *m_pendingFrame;
+  if (m_frameKnown)
+    return geometry().topLeft() - topLeft(m_frame);
+  return pos();
+}
+
+QRect TForm::FrameGeometry() const {
+  QMargins m;
+  return QRect(FramePos(), expectedFrame(m) ? size().grownBy(m) : size());
+}
+
+void TForm::setFramePos(const QPoint& corner) {
+  // Qt places a window by its content once it exists, or by a frame it does not know yet,
+  // and a later resize of such a window may move it again: the program places the content
+  // by the frame known or expected, and corrects the place once the frame is known.
+  QMargins m;
+  const bool framed = expectedFrame(m);
+  m_pendingFrame = corner;
+  m_placeTries = 0;
+  const bool resized = testAttribute(Qt::WA_Resized);
+  m_placing = true;
+  setGeometry(QRect(framed ? corner + topLeft(m) : corner, size()));
+  m_placing = false;
+  setAttribute(Qt::WA_Resized, resized); // a window not sized yet still takes its content's size
+  m_pendingClient = geometry().topLeft();
+}
+
+void TForm::noteFrame() const {
+  if (!isWindow() || !isVisible() || !windowHandle())
+    return;
+  const QMargins m = windowHandle()->frameMargins();
+  if (!m.isNull()) {
+    m_frame = m;
+    m_frameKnown = true;
+    framesSeen().insert(int(windowType()), m);
+  }
+}
+
+void TForm::placePending() {
+  if (!m_pendingFrame || !m_frameKnown || !isVisible())
+    return;
+  const QPoint target = *m_pendingFrame + topLeft(m_frame);
+  // A window manager that insists on its own place wins after a few tries.
+  if (geometry().topLeft() == target || ++m_placeTries > 5) {
+    m_pendingFrame.reset();
+    return;
+  }
+  m_placing = true;
+  setGeometry(QRect(target, size()));
+  m_placing = false;
+  m_pendingClient = geometry().topLeft();
+}
+
+// The window manager tells a window's frame only after it has mapped it, and sends no move
+// when it keeps the window where it was asked to be.
+void TForm::checkPlaceSoon(int tries) {
+  QTimer::singleShot(50, this, [this, tries] {
+    if (!m_pendingFrame || !isVisible())
+      return;
+    noteFrame();
+    placePending();
+    if (m_pendingFrame && tries > 1)
+      checkPlaceSoon(tries - 1);
+  });
+}
+
 bool TForm::event(QEvent* e) {
+  if (e->type() == QEvent::Move && isWindow()) {
+    noteFrame();
+    if (m_pendingFrame && !m_placing) {
+      if (!isVisible()) {
+        // The window manager letting go of a hidden window moves it to where its frame was.
+        if (e->spontaneous())
+          m_pendingClient = geometry().topLeft();
+      } else if (e->spontaneous()) {
+        placePending();
+      } else if (geometry().topLeft() != m_pendingClient && pos() != *m_pendingFrame) {
+        m_pendingFrame.reset(); // the program moved it since
+      }
+    }
+  }
   // A window behind a modal dialog is not activated: the dialog keeps the focus.
   QWidget* modal = QApplication::activeModalWidget();
   if (e->type() == QEvent::WindowActivate && isWindow() && (!modal || modal == this)) {
@@ -101,14 +253,115 @@ bool TForm::event(QEvent* e) {
   return QWidget::event(e);
 }
 
+namespace {
+// Controls that act on Return themselves: editable multi-line texts and the in-place
+// editor of a list.
+bool wantsReturn(const QWidget* w) {
+  if (const auto* t = qobject_cast<const QTextEdit*>(w))
+    return !t->isReadOnly();
+  if (const auto* t = qobject_cast<const QPlainTextEdit*>(w))
+    return !t->isReadOnly();
+  for (const QWidget* p = w ? w->parentWidget() : nullptr; p && !p->isWindow(); p = p->parentWidget())
+    if (qobject_cast<const QAbstractItemView*>(p))
+      return true;
+  return false;
+}
+
+// The key's release belongs to the press that closed a window: it must not reach the
+// control that gets the focus next (an address box acts on the release of Return).
+class ReleaseEater : public QObject {
+public:
+  ReleaseEater(int key, QObject* parent) : QObject(parent), m_key(key) {}
+protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (m_done)
+      return false;
+    if (e->type() == QEvent::KeyRelease) {
+      const auto* k = static_cast<QKeyEvent*>(e);
+      if (k->key() == m_key && !k->isAutoRepeat()) {
+        finish();
+        return true;
+      }
+    } else if (e->type() == QEvent::KeyPress && !static_cast<QKeyEvent*>(e)->isAutoRepeat()) {
+      finish();
+    }
+    return false;
+  }
+private:
+  void finish() {
+    m_done = true;
+    deleteLater();
+  }
+  int m_key;
+  bool m_done = false;
+};
+} // namespace
+
+QPushButton* TForm::DefaultButton() const {
+  const auto buttons = findChildren<QPushButton*>();
+  for (QPushButton* b : buttons)
+    if (b->isDefault() && TApplication::formOf(b) == this)
+      return b;
+  return nullptr;
+}
+
+bool TForm::dialogKey(QKeyEvent* e) {
+  if ((e->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+    return false;
+  QWidget* focus = QApplication::focusWidget();
+  // What a form inside this one (a browser window in the frame) leaves over is not ours.
+  if (focus && TApplication::formOf(focus) != this)
+    return false;
+  QAbstractButton* target = nullptr;
+  if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+    if (wantsReturn(focus))
+      return false;
+    auto* focused = qobject_cast<QAbstractButton*>(focus);
+    target = focused && !focused->isCheckable() ? focused : DefaultButton();
+  } else if (e->key() == Qt::Key_Escape) {
+    target = m_cancelButton;
+  }
+  if (!target || !target->isVisible() || !target->isEnabled())
+    return false;
+  qApp->installEventFilter(new ReleaseEater(e->key(), qApp));
+  target->click();
+  return true;
+}
+
+void TForm::keyPressEvent(QKeyEvent* e) {
+  if (!e->isAutoRepeat() && dialogKey(e)) {
+    e->accept();
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
 void TForm::showEvent(QShowEvent* e) {
   QWidget::showEvent(e);
+  // Placed now, with its final size and the frame expected, before it is mapped.
+  if (!e->spontaneous() && isWindow() && m_pendingFrame && geometry().topLeft() == m_pendingClient) {
+    QList<QRect> screens;
+    for (QScreen* s : QGuiApplication::screens())
+      screens << s->availableGeometry();
+    QMargins m;
+    const int title = expectedFrame(m) && m.top() > 0 ? m.top()
+                                                        : style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    setFramePos(titleBarOnScreen(FrameGeometry(), title, screens));
+    checkPlaceSoon(40);
+  }
   if (!e->spontaneous())
     guarded([&] { FormShow(); });
 }
 
 void TForm::hideEvent(QHideEvent* e) {
   QWidget::hideEvent(e);
+  // The corner as shown; what the window manager reports of a hidden window is no frame.
+  if (!e->spontaneous() && isWindow() && m_frameKnown) {
+    if (!m_pendingFrame || geometry().topLeft() != m_pendingClient)
+      m_pendingFrame = geometry().topLeft() - topLeft(m_frame);
+    m_pendingClient = geometry().topLeft();
+    m_placeTries = 0;
+  }
   if (!e->spontaneous())
     guarded([&] { FormHide(); });
   if (m_modalLoop && !e->spontaneous())

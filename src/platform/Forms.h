@@ -2,14 +2,20 @@
 // The form framework: a form is a window class whose handlers run inside the guard, with
 // create, activate, show, hide, close and destroy hooks and modal showing; plus the timer,
 // check box and action rules the program's handlers rely on.
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QList>
+#include <QMargins>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 class QEventLoop;
+class QKeyEvent;
+class QPushButton;
 
 namespace platform {
 
@@ -41,6 +47,25 @@ public:
   void ShowModalWithoutLoop();
   bool isShowingModal() const { return m_modalLoop != nullptr || m_modalWithoutLoop; }
 
+  // Return presses the focused button, or else the form's default button (a push button
+  // marked default); Escape presses the cancel button. Controls that use Return themselves
+  // (multi-line edits, in-place editors of lists) keep it.
+  QPushButton* DefaultButton() const;
+  QAbstractButton* CancelButton() const { return m_cancelButton; }
+  void setCancelButton(QAbstractButton* button) { m_cancelButton = button; }
+
+  // The window's outer corner (the top left of its frame), as the program stores and
+  // restores it; placing a window that is not shown takes effect at its showing, when a
+  // corner that would put the title bar off every screen is pulled back onto one.
+  QPoint FramePos() const;
+  void setFramePos(const QPoint& corner);
+  // The outer bounds: the window with its frame.
+  QRect FrameGeometry() const;
+
+  // A fixed client area: the design's, or the smallest that shows every control whole at
+  // the platform's font.
+  void setClientSize(const QSize& design);
+
   // The main form's activation rule differs from other forms' (see TApplication).
   bool isMainForm() const;
 
@@ -61,18 +86,40 @@ protected:
   virtual TCloseAction defaultCloseAction() const { return TCloseAction::caHide; }
 
   bool event(QEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void hideEvent(QHideEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
 
 private:
   QString m_caption;
+  bool dialogKey(QKeyEvent* e);
+  void noteFrame() const;
+  bool expectedFrame(QMargins& frame) const;
+  void placePending();
+  void checkPlaceSoon(int tries);
+
+  mutable QMargins m_frame; // the window manager's frame, once known
+  mutable bool m_frameKnown = false;
+  // A corner asked for and the content position it was given then; the corner holds while
+  // nothing else has moved the window.
+  std::optional<QPoint> m_pendingFrame;
+  QPoint m_pendingClient;
+  int m_placeTries = 0;
+  bool m_placing = false;
+  QPointer<QAbstractButton> m_cancelButton;
   int m_modalResult = 0;
   QEventLoop* m_modalLoop = nullptr;
   bool m_modalWithoutLoop = false;
   QPointer<TForm> m_modalBefore;
   bool m_destroying = false;
 };
+
+// Where a window whose frame has the outer bounds `frame` goes so that its title bar (the
+// top `titleHeight` rows) can be reached: unchanged when one of `screens` holds the whole
+// height of the bar and a grip of it, else the least move that puts the bar inside the
+// screen nearest to it.
+QPoint titleBarOnScreen(const QRect& frame, int titleHeight, const QList<QRect>& screens);
 
 // A timer whose handler runs inside the guard. Enabling a running timer does not restart
 // it; no handler runs before every long-lived form exists (a tick that comes earlier is

@@ -53,6 +53,14 @@
 
 namespace platform {
 
+QString pageKeyName(const QString& title, const QString& location) {
+  const QString& name = title.isEmpty() ? location : title;
+  qsizetype n = std::min<qsizetype>(name.size(), 255);
+  if (n < name.size() && n > 0 && name.at(n - 1).isHighSurrogate())
+    --n;
+  return name.left(n);
+}
+
 namespace {
 
 constexpr qint64 kRootId = 1;

@@ -10,6 +10,10 @@
 
 namespace platform {
 
+// The key name a page is stored under: its title, or its location when it has none, cut
+// to the 255 units a key name holds, never inside a character.
+QString pageKeyName(const QString& title, const QString& location);
+
 // Raised by the accessor with the platform's texts ("Invalid data type for '%s'", ...).
 class ERegistryException : public std::runtime_error {
 public:

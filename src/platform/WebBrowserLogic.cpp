@@ -1,6 +1,7 @@
 #include "WebBrowserLogic.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeDatabase>
@@ -10,6 +11,9 @@
 namespace platform::webbrowser {
 
 ParsedAddress parseAddress(const QString& address) {
+  // A file's name may begin or end in blanks: a path that names a file goes unchanged.
+  if (QDir::isAbsolutePath(address) && QFileInfo::exists(address))
+    return {true, QUrl::fromLocalFile(address)};
   const QString text = address.trimmed();
   if (text.isEmpty())
     return {};

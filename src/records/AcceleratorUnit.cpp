@@ -83,7 +83,7 @@ TAcceleratorForm::TAcceleratorForm()
   g->addLayout(buttons, 5, 0, 1, 2);
   g->setRowStretch(4, 1);
 
-  setFixedSize(sizeHint().expandedTo(QSize(230, 148)));
+  setClientSize({230, 148});
 
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {

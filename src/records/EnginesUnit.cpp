@@ -87,7 +87,7 @@ TEnginesForm::TEnginesForm()
   g->setColumnStretch(1, 1);
   DescriptEdit->setMinimumWidth(150);
 
-  setFixedSize(sizeHint().expandedTo(QSize(328, 158)));
+  setClientSize({328, 158});
 
   connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {

@@ -237,12 +237,15 @@ TFavouritesForm::TFavouritesForm()
   SaveFavDialog->setObjectName(QStringLiteral("SaveFavDialog"));
   SaveFavDialog->setAcceptMode(QFileDialog::AcceptSave);
   SaveFavDialog->setFileMode(QFileDialog::AnyFile);
-  SaveFavDialog->setNameFilters({QStringLiteral("Tarvolo's Favorites (*.tqv)"), QStringLiteral("All files (*.*)")});
+  // The filters show their names only.
+  SaveFavDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  SaveFavDialog->setOption(QFileDialog::HideNameFilterDetails, true);
+  SaveFavDialog->setNameFilters({QStringLiteral("Tarvolo's Favorites (*.tqv)"), QStringLiteral("All files (*)")});
   SaveFavDialog->selectNameFilter(QStringLiteral("Tarvolo's Favorites (*.tqv)"));
   SaveFavDialog->setDefaultSuffix(QStringLiteral("tqv"));
   SaveFavDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
 
-  setFixedSize(sizeHint().expandedTo(QSize(547, 354)));
+  setClientSize({547, 354});
 
   FavGrid->OnClick = [this] { FavGridClick(); };
   connect(header, &QHeaderView::sectionClicked, this,

@@ -11,12 +11,16 @@
 #include "shell/MAIN.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -99,11 +103,8 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   setCaption(QStringLiteral("Settings"));
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(6, 6, 6, 6);
-  // A fixed border: the dialog takes the size its pages need, at least the design size.
-  outer->setSizeConstraint(QLayout::SetFixedSize);
   PageControl1 = new TPageControl(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
-  PageControl1->setMinimumSize(363, 330);
   outer->addWidget(PageControl1, 1);
 
   // General.
@@ -159,7 +160,13 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   g->addWidget(NewWindowCheckBox, 5, 0, 1, 2);
   g->addWidget(chatGroup, 6, 0, 1, 2);
   g->addWidget(mailGroup, 7, 0, 1, 2);
-  g->setVerticalSpacing(2);
+  // Tight, so that the page keeps to the design's size where the font allows.
+  g->setContentsMargins(6, 4, 6, 4);
+  g->setVerticalSpacing(0);
+  for (QGroupBox* group : {minGroup, appGroup, sailGroup, chatGroup, mailGroup}) {
+    group->layout()->setContentsMargins(6, 0, 6, 2);
+    group->layout()->setSpacing(0);
+  }
 
   // History.
   TabSheet3 = new QWidget;
@@ -180,6 +187,12 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   HistoryListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   HistoryListView->header()->setSectionsClickable(true);
   HistoryListView->setGridLines(true);
+  // The last column takes the rest of the list, at least its whole header; the list is
+  // wide enough for the two sized columns and that header, beside a scroll bar.
+  HistoryListView->setColumnWidth(2, HistoryListView->header()->sectionSizeHint(2));
+  HistoryListView->setMinimumWidth(100 + 120 + HistoryListView->header()->sectionSizeHint(2) +
+                                   2 * HistoryListView->frameWidth() +
+                                   HistoryListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   BitBtn5 = sideButton(QStringLiteral("Select all"), {}, TabSheet3);
   BitBtn4 = sideButton(QStringLiteral("Erase"), QStringLiteral("Remove the selected elements from History"), TabSheet3);
   BitBtn8 = sideButton(QStringLiteral("Clean"), QStringLiteral("Remove unwanted elements from History"), TabSheet3);
@@ -279,6 +292,7 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
       {BitBtn9, &TSettingsForm::BitBtn9Click}};
   for (const auto& [button, handler] : pageButtons)
     connect(button, &QPushButton::clicked, this, [this, handler = handler] { guarded([this, handler] { (this->*handler)(); }); });
+  setClientSize({375, 378});
 }
 
 bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {
@@ -343,10 +357,54 @@ void TSettingsForm::TabsCheckBoxClick() {
   PageControl1->setStyle(TabsCheckBox->Checked() ? TPageControl::Style::Tabs : TPageControl::Style::FlatButtons);
 }
 
+namespace {
+// Programs on this platform are the files one may execute, whatever their names.
+class ProgramsOnly : public QSortFilterProxyModel {
+public:
+  using QSortFilterProxyModel::QSortFilterProxyModel;
+  void setActive(bool on) {
+    m_on = on;
+    invalidateFilter();
+  }
+protected:
+  bool filterAcceptsRow(int row, const QModelIndex& parent) const override {
+    const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+    if (!m_on || !files)
+      return true;
+    const QFileInfo info = files->fileInfo(files->index(row, 0, parent));
+    return info.isDir() || info.isExecutable();
+  }
+private:
+  bool m_on = true;
+};
+} // namespace
+
+QStringList TSettingsForm::ProgramDialogFilters() {
+  return {QStringLiteral("programs (*)"), QStringLiteral("all files (*)")};
+}
+
+void TSettingsForm::configureProgramDialog(QFileDialog& dialog) {
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+  auto* programs = new ProgramsOnly(&dialog);
+  dialog.setProxyModel(programs);
+  dialog.setNameFilters(ProgramDialogFilters());
+  // The dialog names its filters without their patterns.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, programs, [programs](const QString& filter) {
+    programs->setActive(filter.startsWith(QStringLiteral("programs")));
+  });
+  dialog.selectNameFilter(ProgramDialogFilters().first());
+}
+
 QString TSettingsForm::browseProgram(const QString& title) {
   if (OpenDialogHook)
     return OpenDialogHook(title);
-  return QFileDialog::getOpenFileName(this, title, m_lastBrowsed, QStringLiteral("programs (*.exe);;all files (*)"));
+  QFileDialog dialog(this, title, m_lastBrowsed);
+  configureProgramDialog(dialog);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    return {};
+  return dialog.selectedFiles().first();
 }
 
 void TSettingsForm::SearchProgClick() {

@@ -11,6 +11,8 @@
 #include <functional>
 #include <vector>
 
+class QFileDialog;
+
 class QTreeWidgetItem;
 
 // Index of the column last clicked in the history list or the favourites list.
@@ -111,6 +113,11 @@ protected:
 
 private:
   QString browseProgram(const QString& title);
+public:
+  // The browse dialog: "programs" (the executable files) preselected, or "all files".
+  static QStringList ProgramDialogFilters();
+  static void configureProgramDialog(QFileDialog& dialog);
+private:
   QTreeWidgetItem* firstSelectedHistoryRow() const;
   QString m_lastBrowsed; // the open dialog starts where it was last used
 };

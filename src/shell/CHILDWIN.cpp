@@ -320,10 +320,7 @@ void TMDIChild::WebBrowser1NavigateComplete2() {
     Beep();
   if (SettingsForm->SaveURLCheckBox->Checked()) {
     // The caption is one literal key name; an empty one is replaced by the location.
-    QString name = Caption();
-    if (name.isEmpty())
-      name = WebBrowser1->LocationURL();
-    name = name.left(255);
+    const QString name = pageKeyName(Caption(), WebBrowser1->LocationURL());
     RegistryTransaction record; // the key with both its values, or nothing
     TRegistry reg;
     if (!reg.OpenKeyLiteral(keys::URL, name, true))

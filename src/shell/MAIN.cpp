@@ -43,8 +43,10 @@ QAction* makeAction(QObject* owner, const QString& name, const QString& caption,
   if (image >= 0)
     a->setIcon(TImageList::icon(image));
   if (!hint.isEmpty()) {
-    a->setToolTip(hint);
-    a->setStatusTip(hint);
+    // A hint "short|long" gives the short part as the tool tip, the long one in the status bar.
+    const qsizetype bar = hint.indexOf(u'|');
+    a->setToolTip(bar < 0 ? hint : hint.left(bar));
+    a->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
   }
   return a;
 }
@@ -822,12 +824,6 @@ void TMainForm::WindowArrangeAll1Execute() {
 // ---- favourites and search engines ----
 
 namespace {
-// A page title is one literal key name: an empty one is replaced by the page's location,
-// and a key name holds at most 255 characters.
-QString favouriteName(const QString& caption, const QString& location) {
-  return (caption.isEmpty() ? location : caption).left(255);
-}
-
 QString quoted(const QString& text) { return u'"' + text + u'"'; }
 } // namespace
 
@@ -887,7 +883,7 @@ void TMainForm::FavouritesAddExecute() {
   if (!child)
     return;
   const QString location = child->WebBrowser1->LocationURL();
-  const QString name = favouriteName(child->Caption(), location);
+  const QString name = pageKeyName(child->Caption(), location);
   TRegistry reg;
   if (reg.OpenKeyLiteral(keys::Favourites, name, false)) {
     if (!AskYesNo(QStringLiteral("Overwrite ?"),
@@ -950,9 +946,9 @@ void TMainForm::Compteur1Click() {
     TRegistry reg;
     if (reg.OpenKey(keys::Setup, false)) {
       if (reg.ValueExists("StatLeft"))
-        StatForm->move(reg.ReadInteger("StatLeft"), StatForm->y());
+        StatForm->setFramePos({reg.ReadInteger("StatLeft"), StatForm->FramePos().y()});
       if (reg.ValueExists("StatTop"))
-        StatForm->move(StatForm->x(), reg.ReadInteger("StatTop"));
+        StatForm->setFramePos({StatForm->FramePos().x(), reg.ReadInteger("StatTop")});
     }
   }
   StatForm->Show();

@@ -48,12 +48,10 @@ TAnalyserForm::TAnalyserForm()
     : TForm(nullptr, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("AnalyserForm"));
   setCaption(QStringLiteral("URL Analyzer"));
-  move(235, 165);
+  setFramePos({235, 165});
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(4, 4, 4, 4);
   outer->setSpacing(4);
-  // Not resizable: the window takes the size its controls need, at least the design size.
-  outer->setSizeConstraint(QLayout::SetFixedSize);
 
   auto* top = new QHBoxLayout;
   URLsComboBox = new TComboBox(this);
@@ -119,7 +117,7 @@ TAnalyserForm::TAnalyserForm()
   for (int i = 0; i < 6; ++i)
     boxes->addWidget(all[std::size_t(i)], 0, i);
   outer->addLayout(boxes);
-  setMinimumSize(359, 177);
+  setClientSize({359, 177});
 
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
   connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
@@ -183,9 +181,9 @@ void TAnalyserForm::FormCreate() {
   if (!reg.OpenKey(keys::Setup, false))
     return;
   if (reg.ValueExists(QStringLiteral("AnlsLeft")))
-    move(reg.ReadInteger(QStringLiteral("AnlsLeft")), y());
+    setFramePos({reg.ReadInteger(QStringLiteral("AnlsLeft")), FramePos().y()});
   if (reg.ValueExists(QStringLiteral("AnlsTop")))
-    move(x(), reg.ReadInteger(QStringLiteral("AnlsTop")));
+    setFramePos({FramePos().x(), reg.ReadInteger(QStringLiteral("AnlsTop"))});
   const auto all = partBoxes();
   for (std::size_t i = 0; i < 6; ++i) {
     const QString name = QString::fromLatin1(kStored[i]);
@@ -198,8 +196,8 @@ void TAnalyserForm::FormCloseQuery(bool& canClose) {
   canClose = true;
   TRegistry reg;
   reg.OpenKey(keys::Setup, true);
-  reg.WriteInteger(QStringLiteral("AnlsLeft"), x());
-  reg.WriteInteger(QStringLiteral("AnlsTop"), y());
+  reg.WriteInteger(QStringLiteral("AnlsLeft"), FramePos().x());
+  reg.WriteInteger(QStringLiteral("AnlsTop"), FramePos().y());
   const auto all = partBoxes();
   for (std::size_t i = 0; i < 6; ++i)
     reg.WriteBool(QString::fromLatin1(kStored[i]), all[i]->Checked());

@@ -149,14 +149,13 @@ TwebCaptorForm::TwebCaptorForm()
       m_resolver(std::make_unique<TIdDNSResolver>()) {
   setObjectName(QStringLiteral("webCaptorForm"));
   setCaption(QStringLiteral("Duz Uzezur"));
-  move(196, 133);
+  setFramePos({196, 133});
 
   DnsResolver = m_resolver.get();
   DnsResolver->Port = 53;
   DnsResolver->ReceiveTimeout = 30000;
 
   auto* l = new QVBoxLayout(this);
-  l->setSizeConstraint(QLayout::SetFixedSize);
   l->setContentsMargins(6, 6, 6, 0);
   l->setSpacing(4);
 
@@ -257,6 +256,7 @@ TwebCaptorForm::TwebCaptorForm()
   connect(SpeedButton3, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton3Click(); }); });
   connect(SpeedButton4, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton4Click(); }); });
   connect(BitBtn5, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn5Click(); }); });
+  setClientSize({350, 356});
 }
 
 TwebCaptorForm::~TwebCaptorForm() = default;
@@ -272,9 +272,9 @@ void TwebCaptorForm::FormCreate() {
     TRegistry reg;
     if (reg.OpenKey(keys::Setup, false)) {
       if (reg.ValueExists(QStringLiteral("CaptLeft")))
-        move(reg.ReadInteger(QStringLiteral("CaptLeft")), y());
+        setFramePos({reg.ReadInteger(QStringLiteral("CaptLeft")), FramePos().y()});
       if (reg.ValueExists(QStringLiteral("CaptTop")))
-        move(x(), reg.ReadInteger(QStringLiteral("CaptTop")));
+        setFramePos({FramePos().x(), reg.ReadInteger(QStringLiteral("CaptTop"))});
       if (reg.ValueExists(QStringLiteral("CaptRef")))
         AutoRefreshCheckBox->setChecked(reg.ReadBool(QStringLiteral("CaptRef")));
     }
@@ -294,8 +294,8 @@ void TwebCaptorForm::FormShow() { QueryTypeListBox->setFocus(); }
 void TwebCaptorForm::FormDestroy() {
   TRegistry reg;
   reg.OpenKey(keys::Setup, true);
-  reg.WriteInteger(QStringLiteral("CaptLeft"), x());
-  reg.WriteInteger(QStringLiteral("CaptTop"), y());
+  reg.WriteInteger(QStringLiteral("CaptLeft"), FramePos().x());
+  reg.WriteInteger(QStringLiteral("CaptTop"), FramePos().y());
   reg.WriteBool(QStringLiteral("CaptRef"), AutoRefreshCheckBox->Checked());
 }
 
@@ -410,7 +410,8 @@ void TwebCaptorForm::SpeedButton3Click() { CaptBox->setItems({}); }
 void TwebCaptorForm::SpeedButton4Click() { Close(); }
 
 void TwebCaptorForm::BitBtn5Click() {
-  setDNSForm->move(x() + frameGeometry().width(), y());
+  const QRect outer = FrameGeometry();
+  setDNSForm->setFramePos({outer.x() + outer.width(), outer.y()});
   // During a lookup the window's own loop would run inside the wait's pump and hold the query
   // past its time-out: it is then shown modally without one, and the wait goes on.
   if (Busy)

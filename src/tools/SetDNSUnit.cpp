@@ -8,7 +8,6 @@
 #include "shell/MAIN.h"
 #include "tools/ResolverUnit.h"
 
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -24,11 +23,10 @@ TsetDNSForm::TsetDNSForm()
                          Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("setDNSForm"));
   setCaption(QStringLiteral("D.N.Server setting"));
-  move(440, 121);
+  setFramePos({440, 121});
 
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(4, 4, 4, 4);
-  outer->setSizeConstraint(QLayout::SetFixedSize);
   Bevel1 = new QFrame(this);
   Bevel1->setObjectName(QStringLiteral("Bevel1"));
   Bevel1->setFrameStyle(QFrame::Box | QFrame::Sunken);
@@ -93,6 +91,7 @@ TsetDNSForm::TsetDNSForm()
   connect(defaultDNSBtn, &QPushButton::clicked, this, [this] { guarded([this] { defaultDNSBtnClick(); }); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
   connect(TimeOutEdit, &QSlider::valueChanged, this, [this] { guarded([this] { TimeOutEditChange(); }); });
+  setClientSize({182, 144});
 }
 
 void TsetDNSForm::FormCreate() {
@@ -144,15 +143,6 @@ void TsetDNSForm::OKBtnClick() {
     AddSorted(server);
   if (isShowingModal())
     setModalResult(mrOk);
-}
-
-void TsetDNSForm::keyPressEvent(QKeyEvent* e) {
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && (e->modifiers() & ~Qt::KeypadModifier) == 0) {
-    e->accept();
-    OKBtn->click();
-    return;
-  }
-  TForm::keyPressEvent(e);
 }
 
 void TsetDNSForm::defaultDNSBtnClick() {

@@ -34,8 +34,6 @@ public:
 
 protected:
   void FormCreate() override;
-  // Return anywhere in the window is its OK button.
-  void keyPressEvent(QKeyEvent* e) override;
 
 private:
   // Puts a server into the list at its sorted place; the field's text stays.

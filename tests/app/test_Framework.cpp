@@ -5,8 +5,12 @@
 #include "platform/Messages.h"
 #include "support/AppFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 #include <stdexcept>
 
@@ -97,6 +101,62 @@ TEST_F(FrameworkTest, ShowModalActivatesRunsItsLoopAndReturnsTheResult) {
   EXPECT_EQ(f->ShowModal(), 2) << "the close box cancels";
 }
 
+TEST_F(FrameworkTest, ReturnAndEscapePressTheDefaultTheFocusedOrTheCancelButton) {
+  LoggingForm* f = nullptr;
+  Application().CreateForm(f);
+  auto* memo = new QPlainTextEdit(f);
+  auto* list = new QTreeWidget(f);
+  auto* item = new QTreeWidgetItem(list, {QStringLiteral("row")});
+  item->setFlags(item->flags() | Qt::ItemIsEditable);
+  auto* ok = new QPushButton(QStringLiteral("OK"), f);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), f);
+  for (QWidget* w : std::initializer_list<QWidget*>{memo, list, ok, cancel})
+    f->layout()->addWidget(w);
+  ok->setDefault(true);
+  f->setCancelButton(cancel);
+  int oks = 0, cancels = 0;
+  QObject::connect(ok, &QPushButton::clicked, [&] { ++oks; });
+  QObject::connect(cancel, &QPushButton::clicked, [&] { ++cancels; });
+  f->Show();
+  ASSERT_TRUE(testsupport::waitFor([&] { return QApplication::activeWindow() == f; }, 2000));
+
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> focus; // gives the control that gets the keys
+    Qt::Key key;
+    Qt::KeyboardModifiers mods;
+    int oks, cancels;
+  };
+  const Case cases[] = {
+      {"edit, Return", [&] { return f->edit; }, Qt::Key_Return, Qt::NoModifier, 1, 0},
+      {"edit, Ctrl+Return", [&] { return f->edit; }, Qt::Key_Return, Qt::ControlModifier, 0, 0},
+      {"edit, Escape", [&] { return f->edit; }, Qt::Key_Escape, Qt::NoModifier, 0, 1},
+      {"Cancel focused, Return", [&] { return cancel; }, Qt::Key_Return, Qt::NoModifier, 0, 1},
+      {"multi-line edit, Return", [&] { return memo; }, Qt::Key_Return, Qt::NoModifier, 0, 0},
+      {"read-only multi-line edit, Return", [&] { memo->setReadOnly(true); return memo; }, Qt::Key_Return,
+       Qt::NoModifier, 1, 0},
+      {"list, Return", [&] { return list; }, Qt::Key_Return, Qt::NoModifier, 1, 0},
+      {"list's in-place editor, Return", [&] {
+         list->editItem(item);
+         return QApplication::focusWidget();
+       }, Qt::Key_Return, Qt::NoModifier, 0, 0},
+      {"OK disabled, Return", [&] { ok->setEnabled(false); return f->edit; }, Qt::Key_Return, Qt::NoModifier, 0, 0},
+  };
+  for (const Case& c : cases) {
+    oks = cancels = 0;
+    QWidget* w = c.focus();
+    w->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), w) << c.name;
+    const int lines = memo->blockCount();
+    QTest::keyClick(w, c.key, c.mods);
+    EXPECT_EQ(oks, c.oks) << c.name;
+    EXPECT_EQ(cancels, c.cancels) << c.name;
+    if (w == memo && !memo->isReadOnly()) {
+      EXPECT_EQ(memo->blockCount(), lines + 1) << c.name;
+    }
+  }
+}
+
 TEST_F(FrameworkTest, DestroyHidesAShownFormBeforeItsDestroyHandler) {
   LoggingForm* a = nullptr;
   LoggingForm* b = nullptr;
@@ -173,4 +233,31 @@ TEST(ComboBox, AFilledListNeitherSizesTheBoxNorChangesItsText) {
   EXPECT_EQ(box.sizeHint(), empty);
   EXPECT_EQ(box.count(), 1000);
   EXPECT_EQ(box.currentText(), "typed");
+}
+
+TEST(TitleBarOnScreen, AStoredCornerThatHidesTheTitleBarIsPulledBack) {
+  const QList<QRect> one = {QRect(0, 0, 1280, 1024)};
+  const QList<QRect> two = {QRect(0, 0, 1280, 1024), QRect(1280, 200, 800, 600)};
+  struct Case {
+    const char* name;
+    QRect frame;
+    QList<QRect> screens;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {"inside", {196, 133, 355, 377}, one, {196, 133}},
+      {"bar partly right of the screen, a grip left", {1100, 133, 355, 377}, one, {1100, 133}},
+      {"above the top", {196, -7, 355, 377}, one, {196, 0}},
+      {"far above", {196, -5000, 355, 377}, one, {196, 0}},
+      {"below the bottom", {196, 1020, 355, 377}, one, {196, 1004}},
+      {"left of the screen", {-340, 133, 355, 377}, one, {0, 133}},
+      {"right of the screen", {1250, 133, 355, 377}, one, {925, 133}},
+      {"on the second screen", {1500, 300, 355, 377}, two, {1500, 300}},
+      {"above the second screen", {1500, 100, 355, 377}, two, {1500, 200}},
+      {"between screens, nearer the second", {1900, 900, 355, 377}, two, {1725, 780}},
+      {"wider than the screen, its bar in reach", {-50, 50, 1400, 300}, one, {-50, 50}},
+      {"wider than the screen, above it", {-50, -30, 1400, 300}, one, {0, 0}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(titleBarOnScreen(c.frame, 20, c.screens), c.expected) << c.name;
 }

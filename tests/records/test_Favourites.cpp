@@ -98,7 +98,8 @@ TEST_F(Favourites, WindowAsDesigned) {
   EXPECT_EQ(f->BitBtn4->toolTip(), "Close the Favorites organizer");
   EXPECT_EQ(f->SaveFavDialog->windowTitle(), "Save the Favorites into file ....");
   EXPECT_EQ(f->SaveFavDialog->nameFilters(),
-            (QStringList{"Tarvolo's Favorites (*.tqv)", "All files (*.*)"}));
+            (QStringList{"Tarvolo's Favorites (*.tqv)", "All files (*)"}));
+  EXPECT_TRUE(f->SaveFavDialog->testOption(QFileDialog::HideNameFilterDetails)) << "names only";
   EXPECT_EQ(f->SaveFavDialog->defaultSuffix(), "tqv");
   EXPECT_TRUE(f->SaveFavDialog->testOption(QFileDialog::DontConfirmOverwrite));
   EXPECT_FALSE(f->TempRichEdit->isVisible());

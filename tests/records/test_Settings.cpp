@@ -2,8 +2,17 @@
 // the browse buttons and the modal run.
 #include "support/AppFixture.h"
 #include "platform/Registry.h"
+#include "shell/CHILDWIN.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+#include <QTemporaryDir>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -125,6 +134,28 @@ TEST_F(SettingsTest, ModalRunEndsWithOneFromBothButtonsAndCancelFromTheCloseBox)
   EXPECT_TRUE(stillShowing) << "Escape does nothing";
 }
 
+TEST_F(SettingsTest, TheReturnThatClosesTheDialogIsNotReleasedIntoTheAddressBox) {
+  MainForm->NewBrowserWindow();
+  TMDIChild* child = MainForm->ActiveMDIChild();
+  ASSERT_NE(child, nullptr);
+  QLineEdit* box = child->URLBox->lineEdit();
+  child->URLBox->setEditText("http://127.0.0.1:9/");
+  const int listed = child->URLBox->count();
+  bool closed = false;
+  runModal([&] {
+    testsupport::waitFor([] { return QApplication::activeWindow() == SettingsForm; }, 2000);
+    SettingsForm->SoundCheckBox->setFocus();
+    QTest::keyPress(SettingsForm->SoundCheckBox, Qt::Key_Return);
+    closed = SettingsForm->ModalResult() == 1;
+  });
+  ASSERT_TRUE(closed);
+  // The window system sends the release to the control that has the focus by then.
+  QTest::keyRelease(box, Qt::Key_Return);
+  EXPECT_EQ(child->URLBox->count(), listed) << "no Go";
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(child->URLBox->count(), listed + 1) << "the next Return goes";
+}
+
 TEST_F(SettingsTest, ClearingTheClockEmptiesItsPanelAtOnceUntilTheNextActivation) {
   SettingsForm->BitBtn1Click(); // Clock stored on
   MainForm->StatusBar->setPanelText(0, "12:00");
@@ -195,6 +226,46 @@ TEST_F(SettingsTest, BrowseButtonsFillTheirEditOnlyWhenAFileIsChosen) {
   EXPECT_FALSE(reg.OpenKey(keys::Setup, false) && reg.ValueExists("ChatProg")) << "nothing is stored before OK";
 }
 
+TEST_F(SettingsTest, TheBrowseDialogShowsFilterNamesAndProgramsAreTheExecutableFiles) {
+  QTemporaryDir dir;
+  for (const char* name : {"mutt", "notes.txt", "setup.exe"}) {
+    QFile f(dir.filePath(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  QFile::setPermissions(dir.filePath("mutt"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  ASSERT_TRUE(QDir(dir.path()).mkdir("bin"));
+  QFileDialog dialog;
+  TSettingsForm::configureProgramDialog(dialog);
+  dialog.setDirectory(dir.path());
+  auto* combo = dialog.findChild<QComboBox*>("fileTypeCombo");
+  ASSERT_NE(combo, nullptr);
+  EXPECT_EQ(combo->itemText(0), "programs");
+  EXPECT_EQ(combo->itemText(1), "all files");
+  EXPECT_EQ(combo->currentIndex(), 0);
+  auto* files = dialog.findChild<QFileSystemModel*>();
+  ASSERT_NE(files, nullptr);
+  QAbstractItemModel* shown = dialog.proxyModel();
+  ASSERT_NE(shown, nullptr);
+  dialog.show();
+  auto listed = [&](int filter, const QStringList& expected) {
+    if (combo->currentIndex() != filter) // the user picks the other entry
+      QTest::keyClick(combo, filter > combo->currentIndex() ? Qt::Key_Down : Qt::Key_Up);
+    QStringList names;
+    testsupport::waitFor([&] {
+      names.clear();
+      const QModelIndex root = dialog.proxyModel()->mapFromSource(files->index(dir.path()));
+      for (int r = 0; r < shown->rowCount(root); ++r)
+        names << shown->index(r, 0, root).data().toString();
+      names.sort();
+      return names == expected;
+    }, 3000);
+    return names;
+  };
+  EXPECT_EQ(listed(0, {"bin", "mutt"}), (QStringList{"bin", "mutt"}));
+  EXPECT_EQ(listed(1, {"bin", "mutt", "notes.txt", "setup.exe"}), (QStringList{"bin", "mutt", "notes.txt", "setup.exe"}));
+  EXPECT_EQ(listed(0, {"bin", "mutt"}), (QStringList{"bin", "mutt"}));
+}
+
 TEST_F(SettingsTest, PagesInTheirOrderWithTheirCaptions) {
   ASSERT_EQ(SettingsForm->PageControl1->count(), 3);
   EXPECT_EQ(SettingsForm->PageControl1->widget(0), SettingsForm->TabSheet1);
@@ -202,7 +273,6 @@ TEST_F(SettingsTest, PagesInTheirOrderWithTheirCaptions) {
   EXPECT_EQ(SettingsForm->PageControl1->widget(2), SettingsForm->TabSheet2);
   EXPECT_EQ(SettingsForm->PageControl1->tabText(1), "History");
   EXPECT_EQ(SettingsForm->PageControl1->tabText(2), "Log book");
-  EXPECT_TRUE(SettingsForm->BitBtn1->isDefault());
 }
 
 namespace {
@@ -276,3 +346,53 @@ TEST_F(SettingsTest, GridListsShowTheSelectedRowInTheSelectionColour) {
     c.form->ShowModal();
   }
 }
+
+TEST_F(SettingsTest, ReturnPressesOkUnlessAnotherButtonHasTheFocusAndEscapeDoesNothing) {
+  TSettingsForm* f = SettingsForm;
+  struct Case {
+    const char* name;
+    QWidget* focus;
+    Qt::Key key;
+    bool closes;
+    bool writes; // Ok ran
+  };
+  const Case cases[] = {
+      {"check box, Return", f->SoundCheckBox, Qt::Key_Return, true, true},
+      {"program edit, Return", f->MailProg, Qt::Key_Return, true, true},
+      {"program edit, keypad Enter", f->chatProg, Qt::Key_Enter, true, true},
+      {"Cancel focused, Return", f->BitBtn3, Qt::Key_Return, true, false},
+      {"check box, Escape", f->SoundCheckBox, Qt::Key_Escape, false, false},
+      {"program edit, Escape", f->MailProg, Qt::Key_Escape, false, false},
+  };
+  for (const Case& c : cases) {
+    {
+      TRegistry reg;
+      reg.DeleteKey(keys::Setup);
+    }
+    f->MailProg->clear();
+    // Each showing starts from the frame, as when the user opens the dialog from the menu.
+    MainForm->activateWindow();
+    testsupport::waitFor([] { return QApplication::activeWindow() == MainForm; }, 2000);
+    bool focused = false, open = false;
+    const int result = runModal([&] {
+      testsupport::waitFor([&] { return QApplication::activeWindow() == f; }, 2000);
+      c.focus->setFocus();
+      focused = QApplication::focusWidget() == c.focus;
+      if (auto* edit = qobject_cast<QLineEdit*>(c.focus)) {
+        QTest::keyClicks(edit, "mutt -s");
+      }
+      QTest::keyClick(QApplication::focusWidget(), c.key);
+      testsupport::processFor(50);
+      open = f->ModalResult() == 0; // the modal run ends once this returns
+    });
+    ASSERT_TRUE(focused) << c.name;
+    EXPECT_EQ(open, !c.closes) << c.name;
+    EXPECT_EQ(result, 1) << c.name;
+    TRegistry reg;
+    EXPECT_EQ(reg.OpenKey(keys::Setup, false) && reg.ValueExists("Sound"), c.writes) << c.name;
+    if (c.writes && c.focus == f->MailProg) {
+      EXPECT_EQ(reg.ReadString("MailProg"), "mutt -s") << c.name;
+    }
+  }
+}
+

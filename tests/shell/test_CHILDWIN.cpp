@@ -305,6 +305,18 @@ TEST_F(BrowserWindow, FileOpenCancelledOpensNoWindowAndALocalFileOpensInANewOne)
   ASSERT_EQ(MainForm->MDIChildCount(), 1);
   TMDIChild* c = MainForm->ActiveMDIChild();
   EXPECT_TRUE(waitFor([&] { return c->Caption() == "Local File"; }, 20000));
+  // The chosen path goes unchanged, blanks at its end included.
+  QFile blank(dir.filePath("blank.html "));
+  ASSERT_TRUE(blank.open(QIODevice::WriteOnly));
+  blank.write("<html><head><title>Blank End</title></head><body>b</body></html>");
+  blank.close();
+  MainForm->OpenDialogHook = [&] { return blank.fileName(); };
+  MainForm->FileOpen1Execute();
+  ASSERT_EQ(MainForm->MDIChildCount(), 2);
+  c = MainForm->ActiveMDIChild();
+  const QString asked = QUrl::fromLocalFile(blank.fileName()).toString();
+  EXPECT_TRUE(waitFor([&] { return c->WebBrowser1->LocationURL() == asked; }, 20000))
+      << c->WebBrowser1->LocationURL().toStdString();
 }
 
 // ---- control events ----
@@ -818,6 +830,43 @@ TEST_F(BrowserWindow, FocusPassingFromABrowserWindowIntoTheFrameActivatesIt) {
   ASSERT_TRUE(waitFor([&] { return Application().focusedForm() == c; }, 2000));
   MainForm->EnginesComboBox->setFocus();
   ASSERT_TRUE(waitFor([] { return MainForm->EnginesComboBox->count() == 2; }, 2000));
+}
+
+TEST_F(BrowserWindow, TheHistoryKeyIsThePageTitleAsOneNameCutWholeOrTheLocation) {
+  testsupport::LocalHttpServer server;
+  const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+  struct Case {
+    const char* path;
+    QString title;
+    QString key;
+  };
+  const Case cases[] = {
+      {"/slash", "Reports\\2026\\June", "Reports\\2026\\June"},
+      {"/long", QString(254, u'a') + smile + "tail", QString(254, u'a')},
+      {"/long2", QString(253, u'b') + smile + "tail", QString(253, u'b') + smile},
+  };
+  TMDIChild* c = newWindow();
+  for (const Case& k : cases) {
+    testsupport::HttpRoute page;
+    page.body = "<html><head><title>" + k.title.toUtf8() + "</title></head><body>x</body></html>";
+    server.setRoute(k.path, page);
+    c->URLBox->setEditText(server.url(k.path));
+    c->WebGoClick();
+    const QString& expected = k.key;
+    EXPECT_TRUE(waitFor([&] {
+      TRegistry reg;
+      return reg.OpenKeyLiteral(keys::URL, expected, false) && reg.ValueExists("URL");
+    }, 20000)) << k.path;
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(keys::URL, false));
+    EXPECT_TRUE(reg.GetKeyNames().contains(expected)) << k.path << " is one key directly under URL";
+  }
+  // The engine names an untitled page by its address; a load that completes before any
+  // title has come is recorded under the location.
+  c->setCaption(QString());
+  c->WebBrowser1NavigateComplete2();
+  TRegistry reg;
+  EXPECT_TRUE(reg.OpenKeyLiteral(keys::URL, c->WebBrowser1->LocationURL(), false));
 }
 
 TEST_F(BrowserWindow, AnHttpsPageShowsSecure) {

@@ -701,6 +701,48 @@ TEST_F(Launchers, MeterIsPlacedFromTheStoredEdgesThatArePresent) {
   }
 }
 
+TEST_F(Launchers, AToolWindowComesBackNextRunWhereItWasShown) {
+  struct Case {
+    const char* name;
+    std::function<QAction*()> command;
+    std::function<TForm*()> form;
+    const char* left;
+    const char* top;
+  };
+  const Case cases[] = {
+      {"lookup", [] { return MainForm->IPCaptor1; }, [] { return static_cast<TForm*>(webCaptorForm); }, "CaptLeft", "CaptTop"},
+      {"analyser", [] { return MainForm->URLAnalyser1; }, [] { return static_cast<TForm*>(AnalyserForm); }, "AnlsLeft",
+       "AnlsTop"},
+      {"meter", [] { return MainForm->Compteur1; }, [] { return static_cast<TForm*>(StatForm); }, "StatLeft", "StatTop"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Execute(c.command()));
+    TForm* f = c.form();
+    ASSERT_TRUE(waitFor([&] { return f->isVisible(); }));
+    testsupport::processFor(100);
+    f->move(150, 140); // the user drags it by its title bar
+    waitFor([&] { return f->frameGeometry().topLeft() == QPoint(150, 140); }, 3000);
+    const QPoint shown = f->frameGeometry().topLeft();
+    f->Close();
+    for (int run = 0; run < 2; ++run) {
+      startup::DestroyForms();
+      createForms();
+      ASSERT_TRUE(Execute(c.command()));
+      f = c.form();
+      ASSERT_TRUE(waitFor([&] { return f->isVisible(); }));
+      // A window manager frames the window after it is mapped.
+      waitFor([&] { return f->frameGeometry().topLeft() == shown; }, 3000);
+      EXPECT_EQ(f->frameGeometry().topLeft(), shown) << c.name << " run " << run;
+      f->Close();
+    }
+    startup::DestroyForms();
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey(keys::Setup, false));
+    EXPECT_EQ(QPoint(reg.ReadInteger(c.left), reg.ReadInteger(c.top)), shown) << c.name;
+    createForms();
+  }
+}
+
 TEST_F(Launchers, MeterWithAWrongTypedEdgeShowsTheErrorAndStaysHidden) {
   writeKey(keys::Setup, [](TRegistry& r) { r.WriteString("StatLeft", "left"); });
   Execute(MainForm->Compteur1);

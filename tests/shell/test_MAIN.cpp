@@ -4,6 +4,8 @@
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
 
+#include <QToolBar>
+#include <QToolButton>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -319,4 +321,15 @@ TEST_F(Activation, ClosingAModalDialogDoesNotActivateTheMainWindow) {
   SettingsForm->ShowModal();
   testsupport::processFor(100);
   EXPECT_FALSE(SettingsForm->SoundCheckBox->Checked());
+}
+
+TEST_F(MainWindow, AShortAndLongHintGivesTheToolTipAndTheStatusText) {
+  createForms();
+  QToolButton* save = nullptr;
+  for (QToolBar* bar : MainForm->findChildren<QToolBar*>())
+    if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(MainForm->FileSave1)))
+      save = b;
+  ASSERT_NE(save, nullptr);
+  EXPECT_EQ(save->toolTip(), "Save");
+  EXPECT_EQ(MainForm->FileSave1->statusTip(), "Save current file");
 }

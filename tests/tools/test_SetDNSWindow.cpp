@@ -5,8 +5,10 @@
 #include "common/Globals.h"
 #include "platform/Registry.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -124,6 +126,8 @@ TEST_F(SetDNSTest, ConfirmedServersJoinTheListForTheRunOnly) {
 
 TEST_F(SetDNSTest, TheLookupWindowShowsItModallyAtItsRightEdge) {
   start();
+  w->move(10, 133); // room at its right on the test screen
+  w->Show();
   // Confirmed by the OK button, and by Return typed in the field.
   const std::function<void()> confirms[] = {
       [&] { s->OKBtn->click(); },
@@ -151,6 +155,54 @@ TEST_F(SetDNSTest, TheLookupWindowShowsItModallyAtItsRightEdge) {
     EXPECT_EQ(w->DnsResolver->Host, server.toStdString()) << round;
     EXPECT_EQ(s->ModalResult(), platform::mrOk) << round;
     testsupport::processFor(600);
+  }
+}
+
+TEST_F(SetDNSTest, ReturnPressesOkOrTheFocusedButtonAndEscapeDoesNothing) {
+  start();
+  struct Case {
+    const char* name;
+    QWidget* focus;
+    Qt::Key key;
+    bool applied; // OK ran and closed the window
+    const char* field;
+    int timeOut; // applied, in ms
+  };
+  // The field is emptied first and typed into when it has the focus; the track bar is at 12.
+  const Case cases[] = {
+      {"field, Return", s->DNSEdit, Qt::Key_Return, true, "127.0.0.9", 12000},
+      {"track bar, Return", s->TimeOutEdit, Qt::Key_Return, true, "127.0.0.1", 30000}, // OK ran Default
+      {"Default focused, Return", s->defaultDNSBtn, Qt::Key_Return, false, "127.0.0.1", 0},
+      {"field, Escape", s->DNSEdit, Qt::Key_Escape, false, "127.0.0.9", 0},
+  };
+  for (const Case& c : cases) {
+    w->Show();
+    testsupport::waitFor([&] { return QApplication::activeWindow() == w; }, 2000);
+    bool focused = false, open = false;
+    QString field;
+    QTimer::singleShot(0, [&] {
+      testsupport::waitFor([&] { return QApplication::activeWindow() == s; }, 2000);
+      c.focus->setFocus();
+      focused = QApplication::focusWidget() == c.focus || QApplication::focusWidget() == s->DNSEdit->lineEdit();
+      s->DNSEdit->setEditText(QString());
+      if (c.focus == s->DNSEdit)
+        QTest::keyClicks(s->DNSEdit->lineEdit(), "127.0.0.9");
+      s->TimeOutEdit->setValue(12);
+      QTest::keyClick(QApplication::focusWidget(), c.key);
+      testsupport::processFor(50);
+      open = s->ModalResult() == 0; // the modal run ends once this returns
+      field = s->DNSEdit->currentText();
+      if (open)
+        s->setModalResult(platform::mrCancel);
+    });
+    w->BitBtn5Click();
+    ASSERT_TRUE(focused) << c.name;
+    EXPECT_EQ(open, !c.applied) << c.name;
+    EXPECT_EQ(field, c.field) << c.name;
+    if (c.applied) {
+      EXPECT_EQ(w->DnsResolver->Host, c.field) << c.name;
+      EXPECT_EQ(w->DnsResolver->ReceiveTimeout, c.timeOut) << c.name;
+    }
   }
 }
 
