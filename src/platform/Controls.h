@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QIcon>
 #include <QLabel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QWidget>
@@ -81,5 +82,9 @@ public:
   static QIcon icon(int index);
   static int count();
 };
+
+// One of the style's standard icons, read from the style when it is first drawn: the forms
+// made at start show most of theirs only much later, if ever.
+QIcon styleIcon(QStyle::StandardPixmap which);
 
 } // namespace platform
