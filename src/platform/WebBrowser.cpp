@@ -104,6 +104,7 @@ const char* const kSelection = R"JS((function () {
 
 constexpr int kSampleIntervalMs = 250;
 constexpr int kMaxTypeLength = 255; // a MIME type is at most 127 + 1 + 127 characters
+constexpr int kStartWaitMs = 50;     // a network load whose request is not seen by then opens anyway
 constexpr int kFinishWaitMs = 10000; // a renderer that long busy gets its events without the last sample
 
 } // namespace
@@ -126,7 +127,9 @@ struct TWebBrowser::Impl {
   bool progressQueued = false;
   bool sampleInFlight = false;
   bool finishing = false;
+  bool startPending = false; // the opening events wait for the request to go
   QTimer sampler;
+  QTimer startWait;
   QTimer finishWait;
 
   // How the engine ended the load, kept while the last sample is taken.
@@ -165,6 +168,8 @@ struct TWebBrowser::Impl {
 
   void onLoadingChanged(const QWebEngineLoadingInfo& info);
   void beginLoad(const QWebEngineLoadingInfo& info);
+  bool sendStart();
+  bool releaseStart();
   void endLoad(const QWebEngineLoadingInfo& info);
   void finish(const QVariantMap& sample);
   void sample();
@@ -200,6 +205,10 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent), d(std::make_unique<
   d->finishWait.setSingleShot(true);
   d->finishWait.setInterval(kFinishWaitMs);
   connect(&d->finishWait, &QTimer::timeout, this, [this] { d->finish({}); });
+  d->startWait.setSingleShot(true);
+  d->startWait.setInterval(kStartWaitMs);
+  connect(&d->startWait, &QTimer::timeout, this, [this] { d->releaseStart(); });
+  connect(d->page, &WebBrowserPage::mainFrameRequestSent, this, [this] { d->releaseStart(); });
 
   connect(d->page, &QWebEnginePage::loadingChanged, this,
           [this](const QWebEngineLoadingInfo& info) { d->onLoadingChanged(info); });
@@ -237,6 +246,7 @@ TWebBrowser::~TWebBrowser() {
   d->alive.reset();
   d->sampler.stop();
   d->finishWait.stop();
+  d->startWait.stop();
   if (d->printingHere)
     g_printing = false;
   QObject::disconnect(d->page, nullptr, this, nullptr);
@@ -287,15 +297,35 @@ void TWebBrowser::Impl::beginLoad(const QWebEngineLoadingInfo& info) {
       leftOrigin = origin;
   });
   sampler.start();
+  // The window paints its answer to the opening events (status bar, buttons) at once, and on
+  // a slow display that paint would hold up the engine's step that sends the request: a
+  // network load opens when its request has gone.
+  if (isNetworkScheme(info.url().scheme())) {
+    startPending = true;
+    startWait.start();
+    return;
+  }
+  sendStart();
+}
 
+// The opening events of the load; false when a handler has ended it (or the control).
+bool TWebBrowser::Impl::sendStart() {
+  startPending = false;
+  startWait.stop();
+  const quint64 seq = loadSeq;
+  const std::weak_ptr<int> guard = alive;
   emit q->DownloadBegin();
   if (!current(this, seq, guard))
-    return;
+    return false;
   emit q->CommandStateChange(CSC_UPDATECOMMANDS, true);
   if (!current(this, seq, guard))
-    return;
+    return false;
   queueProgress();
+  return true;
 }
+
+// Sends the opening events if they still wait: every other event of a load comes after them.
+bool TWebBrowser::Impl::releaseStart() { return !(loading && startPending) || sendStart(); }
 
 void TWebBrowser::Impl::endLoad(const QWebEngineLoadingInfo& info) {
   if (!loading || finishing)
@@ -327,7 +357,7 @@ void TWebBrowser::Impl::endLoad(const QWebEngineLoadingInfo& info) {
 }
 
 void TWebBrowser::Impl::finish(const QVariantMap& map) {
-  if (!loading)
+  if (!loading || !releaseStart())
     return;
   finishWait.stop();
   sampler.stop();
@@ -450,7 +480,7 @@ void TWebBrowser::Impl::queueProgress() {
 }
 
 void TWebBrowser::Impl::sendProgress() {
-  if (!loading || finishing || percent >= 100) // 100 waits for the end of the load (-1)
+  if (!loading || finishing || startPending || percent >= 100) // 100 waits for the end of the load (-1)
     return;
   const ProgressPair pair = progressPair(bytes, percent, lastPair.progress);
   if (pairSent && pair.progress == lastPair.progress && pair.progressMax == lastPair.progressMax)
@@ -463,6 +493,12 @@ void TWebBrowser::Impl::sendProgress() {
 void TWebBrowser::Impl::sendTitle(const QString& text) {
   if (titleSent && text == title)
     return;
+  if (startPending) {
+    const std::weak_ptr<int> guard = alive;
+    releaseStart();
+    if (guard.expired())
+      return;
+  }
   title = text;
   titleSent = true;
   emit q->TitleChange(text);
@@ -472,6 +508,11 @@ void TWebBrowser::Impl::sendHistoryStates(bool always) {
   const std::weak_ptr<int> guard = alive;
   const int back = page->history()->canGoBack() ? 1 : 0;
   const int forward = page->history()->canGoForward() ? 1 : 0;
+  if ((always || back != backState || forward != forwardState) && startPending) {
+    releaseStart();
+    if (guard.expired())
+      return;
+  }
   if (always || back != backState) {
     backState = back;
     emit q->CommandStateChange(CSC_NAVIGATEBACK, back != 0);

@@ -10,6 +10,7 @@
 #include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QWebEngineView>
+#include <functional>
 
 using namespace platform;
 using webtest::BrowserTest;
@@ -434,6 +435,44 @@ TEST_F(BrowserTest, HandlerThatNavigatesAgainEndsTheFirstLoadsEvents) {
   EXPECT_EQ(rec->begins, 2);
   EXPECT_EQ(rec->completes, 2);
   EXPECT_EQ(browser->LocationName(), QStringLiteral("Page Two"));
+}
+
+TEST_F(BrowserTest, ALoadEndedBeforeItsRequestHasGoneStillPairsItsEvents) {
+  // A network load opens its events when its request has gone: one stopped or replaced at
+  // once must still open before it closes, and nothing of it may come outside the pair.
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  } cases[] = {
+      {"stopped", [&] { browser->Navigate(server.url("/slow")); browser->Stop(); }},
+      {"replaced", [&] { browser->Navigate(server.url("/slow")); browser->Navigate(server.url("/page2")); }},
+      // The engine refuses the port itself: no request is ever made.
+      {"refused before any request", [&] { browser->Navigate(QStringLiteral("http://127.0.0.1:25/")); }},
+      {"replaced by a file", [&] {
+         browser->Navigate(server.url("/slow"));
+         browser->Navigate(writeLocalPage(QStringLiteral("local.html"), QStringLiteral("Local")));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec->clear();
+    c.act();
+    waitUntil([&] { return false; }, 1500);
+    ASSERT_TRUE(waitUntil([&] { return !browser->Busy(); }));
+    EXPECT_EQ(rec->begins, rec->completes);
+    int open = 0;
+    for (const auto& e : rec->events) {
+      if (e.kind == Event::Begin) {
+        EXPECT_EQ(open, 0) << "a load opened inside another";
+        ++open;
+      } else if (e.kind == Event::Complete) {
+        EXPECT_EQ(open, 1) << "a load closed that was not open";
+        --open;
+      } else if (e.kind == Event::Progress) {
+        EXPECT_EQ(open, 1) << "progress outside a load";
+      }
+    }
+  }
 }
 
 TEST_F(BrowserTest, HomeAndSearchPagesComeFromTheInternetSettings) {
