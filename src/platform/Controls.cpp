@@ -4,12 +4,15 @@
 #include <QApplication>
 #include <QCompleter>
 #include <QHeaderView>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTabBar>
+#include <optional>
 
 namespace platform {
 
@@ -437,9 +440,55 @@ QIcon TImageList::icon(int index) {
   QIcon& c = cache[size_t(index)];
   if (c.isNull()) {
     const IconDef& def = kIcons[index];
-    c = QIcon::fromTheme(QString::fromLatin1(def.theme), drawnIcon(def));
+    // As QIcon::fromTheme with a fallback, but the fallback is drawn only when it is used.
+    const QIcon themed = QIcon::fromTheme(QString::fromLatin1(def.theme));
+    c = themed.isNull() || themed.availableSizes().isEmpty() ? drawnIcon(def) : themed;
   }
   return c;
 }
+
+// ---- icons of the style, loaded when first drawn ----
+
+namespace {
+
+class StyleIconEngine : public QIconEngine {
+public:
+  explicit StyleIconEngine(QStyle::StandardPixmap which) : m_which(which) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  // The style's icons are square, drawn at sizes up to 128: any smaller square fits exactly.
+  // A button asks this to lay itself out, long before it is shown.
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    if (m_icon || size.width() != size.height() || size.width() > 128)
+      return icon().actualSize(size, mode, state);
+    return size;
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return icon().pixmap(size, scale, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return icon().availableSizes(mode, state);
+  }
+  QString key() const override { return QStringLiteral("TarvoloStyleIcon"); }
+  QIconEngine* clone() const override { return new StyleIconEngine(*this); }
+  bool isNull() override { return false; }
+
+private:
+  QIcon& icon() {
+    if (!m_icon)
+      m_icon = QApplication::style()->standardIcon(m_which);
+    return *m_icon;
+  }
+  QStyle::StandardPixmap m_which;
+  std::optional<QIcon> m_icon;
+};
+
+} // namespace
+
+QIcon styleIcon(QStyle::StandardPixmap which) { return QIcon(new StyleIconEngine(which)); }
 
 } // namespace platform

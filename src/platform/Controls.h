@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QWidget>
@@ -96,5 +97,9 @@ public:
   static QIcon icon(int index);
   static int count();
 };
+
+// One of the style's standard icons, read from the style when it is first drawn: the forms
+// made at start show most of theirs only much later, if ever.
+QIcon styleIcon(QStyle::StandardPixmap which);
 
 } // namespace platform

@@ -65,8 +65,11 @@ bool g_printing = false;
 
 bool printerBusy() { return g_printing || TWebBrowser::sharedPrinter().printerState() == QPrinter::Active; }
 
-// Runs in a world of its own, so the page's scripts neither see nor change it.
-const char* const kMarkPrevious = "window.__tarvoloPrevious = true;";
+// Runs in the page's own world: a world of our own would cost every renderer half a
+// megabyte. The page can thus change what it reads, but only about itself (its ready state,
+// type and sizes); each part is read apart, so a part that throws leaves the others, and the
+// values are bounded on our side. The document is told apart by its time origin.
+const char* const kOrigin = "performance.timeOrigin";
 const char* const kSample = R"JS((function () {
   function size(e) {
     if (!(e.responseEnd > 0)) return 0;
@@ -74,16 +77,20 @@ const char* const kSample = R"JS((function () {
     for (var i = 0; i < 3; ++i) if (v[i] > 0 && v[i] < 1e12) return v[i];
     return 0;
   }
-  var r = { previous: !!window.__tarvoloPrevious, state: document.readyState,
-            type: document.contentType || '' };
-  var nav = performance.getEntriesByType('navigation')[0];
-  var doc = nav ? size(nav) : 0;
-  // While the document still streams in, its timing has no size yet: count what is parsed.
-  if (!doc && document.documentElement) doc = document.documentElement.outerHTML.length;
-  var res = 0, list = performance.getEntriesByType('resource');
-  for (var i = 0; i < list.length; ++i) res += size(list[i]);
-  r.bytes = doc + res;
-  r.size = (nav && nav.decodedBodySize > 0 && nav.decodedBodySize < 1e12) ? nav.decodedBodySize : doc;
+  var r = { origin: 0, state: '', type: '', bytes: 0, size: 0 };
+  try { r.origin = +performance.timeOrigin; } catch (e) {}
+  try { r.state = String(document.readyState); } catch (e) {}
+  try { r.type = String(document.contentType || ''); } catch (e) {}
+  try {
+    var nav = performance.getEntriesByType('navigation')[0];
+    var doc = nav ? size(nav) : 0;
+    // While the document still streams in, its timing has no size yet: count what is parsed.
+    if (!doc && document.documentElement) doc = document.documentElement.outerHTML.length;
+    var res = 0, list = performance.getEntriesByType('resource');
+    for (var i = 0; i < list.length; ++i) res += size(list[i]);
+    r.bytes = doc + res;
+    r.size = (nav && nav.decodedBodySize > 0 && nav.decodedBodySize < 1e12) ? nav.decodedBodySize : doc;
+  } catch (e) {}
   return r;
 })())JS";
 
@@ -96,6 +103,8 @@ const char* const kSelection = R"JS((function () {
 })())JS";
 
 constexpr int kSampleIntervalMs = 250;
+constexpr int kMaxTypeLength = 255; // a MIME type is at most 127 + 1 + 127 characters
+constexpr int kStartWaitMs = 50;     // a network load whose request is not seen by then opens anyway
 constexpr int kFinishWaitMs = 10000; // a renderer that long busy gets its events without the last sample
 
 } // namespace
@@ -118,7 +127,9 @@ struct TWebBrowser::Impl {
   bool progressQueued = false;
   bool sampleInFlight = false;
   bool finishing = false;
+  bool startPending = false; // the opening events wait for the request to go
   QTimer sampler;
+  QTimer startWait;
   QTimer finishWait;
 
   // How the engine ended the load, kept while the last sample is taken.
@@ -127,6 +138,10 @@ struct TWebBrowser::Impl {
   bool endIsErrorPage = false;
   bool endHttpStatus = false; // failed by its HTTP status: the server's answer is shown
   QUrl endUrl;
+
+  // The time origin of the document a load leaves (0 = not known): a sample with it still
+  // comes from that document.
+  double leftOrigin = 0;
 
   QString contentType;
   qint64 documentSize = -1;
@@ -153,10 +168,14 @@ struct TWebBrowser::Impl {
 
   void onLoadingChanged(const QWebEngineLoadingInfo& info);
   void beginLoad(const QWebEngineLoadingInfo& info);
+  bool sendStart();
+  bool releaseStart();
   void endLoad(const QWebEngineLoadingInfo& info);
   void finish(const QVariantMap& sample);
   void sample();
   void takeSample(const QVariantMap& map);
+  bool fromNewDocument(const QVariantMap& map) const;
+  void takeDocument(const QVariantMap& map);
   void queueProgress();
   void sendProgress();
   void sendTitle(const QString& text);
@@ -186,6 +205,10 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent), d(std::make_unique<
   d->finishWait.setSingleShot(true);
   d->finishWait.setInterval(kFinishWaitMs);
   connect(&d->finishWait, &QTimer::timeout, this, [this] { d->finish({}); });
+  d->startWait.setSingleShot(true);
+  d->startWait.setInterval(kStartWaitMs);
+  connect(&d->startWait, &QTimer::timeout, this, [this] { d->releaseStart(); });
+  connect(d->page, &WebBrowserPage::mainFrameRequestSent, this, [this] { d->releaseStart(); });
 
   connect(d->page, &QWebEnginePage::loadingChanged, this,
           [this](const QWebEngineLoadingInfo& info) { d->onLoadingChanged(info); });
@@ -223,6 +246,7 @@ TWebBrowser::~TWebBrowser() {
   d->alive.reset();
   d->sampler.stop();
   d->finishWait.stop();
+  d->startWait.stop();
   if (d->printingHere)
     g_printing = false;
   QObject::disconnect(d->page, nullptr, this, nullptr);
@@ -267,17 +291,41 @@ void TWebBrowser::Impl::beginLoad(const QWebEngineLoadingInfo& info) {
   sampleInFlight = false;
   adoptOwnPage(info.url());
   // Until the new document commits, scripts still run in the one being left.
-  page->runJavaScript(QString::fromLatin1(kMarkPrevious), QWebEngineScript::ApplicationWorld);
+  page->runJavaScript(QString::fromLatin1(kOrigin), QWebEngineScript::MainWorld, [this, seq, guard](const QVariant& v) {
+    const double origin = v.toDouble();
+    if (current(this, seq, guard) && loading && origin > 0)
+      leftOrigin = origin;
+  });
   sampler.start();
+  // The window paints its answer to the opening events (status bar, buttons) at once, and on
+  // a slow display that paint would hold up the engine's step that sends the request: a
+  // network load opens when its request has gone.
+  if (isNetworkScheme(info.url().scheme())) {
+    startPending = true;
+    startWait.start();
+    return;
+  }
+  sendStart();
+}
 
+// The opening events of the load; false when a handler has ended it (or the control).
+bool TWebBrowser::Impl::sendStart() {
+  startPending = false;
+  startWait.stop();
+  const quint64 seq = loadSeq;
+  const std::weak_ptr<int> guard = alive;
   emit q->DownloadBegin();
   if (!current(this, seq, guard))
-    return;
+    return false;
   emit q->CommandStateChange(CSC_UPDATECOMMANDS, true);
   if (!current(this, seq, guard))
-    return;
+    return false;
   queueProgress();
+  return true;
 }
+
+// Sends the opening events if they still wait: every other event of a load comes after them.
+bool TWebBrowser::Impl::releaseStart() { return !(loading && startPending) || sendStart(); }
 
 void TWebBrowser::Impl::endLoad(const QWebEngineLoadingInfo& info) {
   if (!loading || finishing)
@@ -293,7 +341,7 @@ void TWebBrowser::Impl::endLoad(const QWebEngineLoadingInfo& info) {
   const quint64 seq = loadSeq;
   const std::weak_ptr<int> guard = alive;
   finishWait.start();
-  page->runJavaScript(QString::fromLatin1(kSample), QWebEngineScript::ApplicationWorld, [this, seq, guard](const QVariant& v) {
+  page->runJavaScript(QString::fromLatin1(kSample), QWebEngineScript::MainWorld, [this, seq, guard](const QVariant& v) {
     if (guard.expired())
       return;
     if (seq == loadSeq && loading && finishing) {
@@ -301,23 +349,25 @@ void TWebBrowser::Impl::endLoad(const QWebEngineLoadingInfo& info) {
     } else if (seq == loadSeq && !loading) {
       // The load was ended without it (timeout): the type may still be put right.
       const QVariantMap map = v.toMap();
-      if (!map.isEmpty() && !map.value(QStringLiteral("previous")).toBool())
-        contentType = map.value(QStringLiteral("type")).toString();
+      if (fromNewDocument(map))
+        contentType = map.value(QStringLiteral("type")).toString().left(kMaxTypeLength);
+      takeDocument(map);
     }
   });
 }
 
 void TWebBrowser::Impl::finish(const QVariantMap& map) {
-  if (!loading)
+  if (!loading || !releaseStart())
     return;
   finishWait.stop();
   sampler.stop();
   const quint64 seq = loadSeq;
   const std::weak_ptr<int> guard = alive;
-  const bool fresh = !map.isEmpty() && !map.value(QStringLiteral("previous")).toBool();
+  const bool fresh = fromNewDocument(map);
   const bool succeeded = endStatus == QWebEngineLoadingInfo::LoadSucceededStatus;
+  takeDocument(map);
   if (!map.isEmpty() && (fresh || succeeded)) {
-    contentType = map.value(QStringLiteral("type")).toString();
+    contentType = map.value(QStringLiteral("type")).toString().left(kMaxTypeLength);
     bytes = qMax(bytes, map.value(QStringLiteral("bytes")).toLongLong());
     documentSize = map.value(QStringLiteral("size")).toLongLong();
   }
@@ -382,7 +432,7 @@ void TWebBrowser::Impl::sample() {
   sampleInFlight = true;
   const quint64 seq = loadSeq;
   const std::weak_ptr<int> guard = alive;
-  page->runJavaScript(QString::fromLatin1(kSample), QWebEngineScript::ApplicationWorld, [this, seq, guard](const QVariant& v) {
+  page->runJavaScript(QString::fromLatin1(kSample), QWebEngineScript::MainWorld, [this, seq, guard](const QVariant& v) {
     if (guard.expired() || seq != loadSeq)
       return;
     sampleInFlight = false;
@@ -392,14 +442,30 @@ void TWebBrowser::Impl::sample() {
 }
 
 void TWebBrowser::Impl::takeSample(const QVariantMap& map) {
-  if (map.isEmpty() || map.value(QStringLiteral("previous")).toBool())
+  if (!fromNewDocument(map))
     return;
   // The new document has arrived.
   const QString state = map.value(QStringLiteral("state")).toString();
   readyState = qMax(readyState, state == QLatin1String("loading") ? 2 : 3);
-  contentType = map.value(QStringLiteral("type")).toString();
+  contentType = map.value(QStringLiteral("type")).toString().left(kMaxTypeLength);
   bytes = qMax(bytes, map.value(QStringLiteral("bytes")).toLongLong());
   queueProgress();
+}
+
+// A sample whose origin cannot be read counts as the new document's, as one the page broke
+// tells nothing of the old one either.
+bool TWebBrowser::Impl::fromNewDocument(const QVariantMap& map) const {
+  if (map.isEmpty())
+    return false;
+  const double origin = map.value(QStringLiteral("origin")).toDouble();
+  return !(origin > 0) || !(leftOrigin > 0) || origin != leftOrigin;
+}
+
+// The document shown at the end of a load is the one the next load leaves.
+void TWebBrowser::Impl::takeDocument(const QVariantMap& map) {
+  const double origin = map.value(QStringLiteral("origin")).toDouble();
+  if (origin > 0)
+    leftOrigin = origin;
 }
 
 void TWebBrowser::Impl::queueProgress() {
@@ -414,7 +480,7 @@ void TWebBrowser::Impl::queueProgress() {
 }
 
 void TWebBrowser::Impl::sendProgress() {
-  if (!loading || finishing || percent >= 100) // 100 waits for the end of the load (-1)
+  if (!loading || finishing || startPending || percent >= 100) // 100 waits for the end of the load (-1)
     return;
   const ProgressPair pair = progressPair(bytes, percent, lastPair.progress);
   if (pairSent && pair.progress == lastPair.progress && pair.progressMax == lastPair.progressMax)
@@ -427,6 +493,12 @@ void TWebBrowser::Impl::sendProgress() {
 void TWebBrowser::Impl::sendTitle(const QString& text) {
   if (titleSent && text == title)
     return;
+  if (startPending) {
+    const std::weak_ptr<int> guard = alive;
+    releaseStart();
+    if (guard.expired())
+      return;
+  }
   title = text;
   titleSent = true;
   emit q->TitleChange(text);
@@ -436,6 +508,11 @@ void TWebBrowser::Impl::sendHistoryStates(bool always) {
   const std::weak_ptr<int> guard = alive;
   const int back = page->history()->canGoBack() ? 1 : 0;
   const int forward = page->history()->canGoForward() ? 1 : 0;
+  if ((always || back != backState || forward != forwardState) && startPending) {
+    releaseStart();
+    if (guard.expired())
+      return;
+  }
   if (always || back != backState) {
     backState = back;
     emit q->CommandStateChange(CSC_NAVIGATEBACK, back != 0);

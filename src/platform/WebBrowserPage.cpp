@@ -13,11 +13,15 @@ namespace platform {
 void WebBrowserInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   if (offline && webbrowser::isNetworkScheme(info.requestUrl().scheme()))
     info.block(true);
+  if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+    emit mainFrameRequest();
 }
 
 WebBrowserPage::WebBrowserPage(QWebEngineProfile* profile, QObject* parent)
     : QWebEnginePage(profile, parent), m_interceptor(new WebBrowserInterceptor(this)) {
   setUrlRequestInterceptor(m_interceptor);
+  connect(m_interceptor, &WebBrowserInterceptor::mainFrameRequest, this, &WebBrowserPage::mainFrameRequestSent,
+          Qt::QueuedConnection);
   connect(this, &QWebEnginePage::certificateError, this, &WebBrowserPage::onCertificateError);
   connect(this, &QWebEnginePage::authenticationRequired, this,
           [this](const QUrl& url, QAuthenticator* a) { onAuthentication(url, a, QString()); });

@@ -18,6 +18,8 @@ public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
   void interceptRequest(QWebEngineUrlRequestInfo& info) override;
   std::atomic<bool> offline{false};
+signals:
+  void mainFrameRequest(); // a top-level document is asked for (on the engine's thread)
 };
 
 class WebBrowserPage : public QWebEnginePage {
@@ -29,6 +31,11 @@ public:
   void setSilent(bool on) { m_silent = on; }
   bool offline() const { return m_interceptor->offline; }
   void setOffline(bool on) { m_interceptor->offline = on; }
+
+signals:
+  // A top-level document's request has been handed to the network (or blocked); sent from
+  // the event loop, once the engine's work that sends it has run.
+  void mainFrameRequestSent();
 
 protected:
   void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;

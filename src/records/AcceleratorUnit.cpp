@@ -33,7 +33,7 @@ TAcceleratorForm::TAcceleratorForm()
     : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("AcceleratorForm"));
   setCaption(QStringLiteral("Accelerators"));
-  AcceleratorImageList << style()->standardIcon(QStyle::SP_ArrowRight);
+  AcceleratorImageList << styleIcon(QStyle::SP_ArrowRight);
 
   auto* g = new QGridLayout(this);
   g->setContentsMargins(6, 6, 6, 6);

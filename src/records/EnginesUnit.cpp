@@ -35,7 +35,7 @@ TEnginesForm::TEnginesForm()
     : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("EnginesForm"));
   setCaption(QStringLiteral("Search Engines' encyclopedy"));
-  EngineImageList << style()->standardIcon(QStyle::SP_FileDialogContentsView);
+  EngineImageList << styleIcon(QStyle::SP_FileDialogContentsView);
 
   auto* g = new QGridLayout(this);
   g->setContentsMargins(6, 6, 6, 6);
@@ -60,10 +60,10 @@ TEnginesForm::TEnginesForm()
   BitBtn2 = new QPushButton(QStringLiteral("Save"), this);
   BitBtn2->setToolTip(QStringLiteral("Store the data of current Search engine above"));
   BitBtn4 = new QPushButton(this);
-  BitBtn4->setIcon(style()->standardIcon(QStyle::SP_FileDialogNewFolder));
+  BitBtn4->setIcon(styleIcon(QStyle::SP_FileDialogNewFolder));
   BitBtn4->setToolTip(QStringLiteral("Add a new search engine"));
   BitBtn5 = new QPushButton(this);
-  BitBtn5->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+  BitBtn5->setIcon(styleIcon(QStyle::SP_TrashIcon));
   BitBtn5->setToolTip(QStringLiteral("Remove the selected engine"));
   for (QPushButton* b : {BitBtn2, BitBtn4, BitBtn5}) {
     b->setAutoDefault(false);

@@ -233,18 +233,6 @@ TFavouritesForm::TFavouritesForm()
   TempRichEdit->setObjectName(QStringLiteral("TempRichEdit"));
   TempRichEdit->hide();
 
-  SaveFavDialog = new QFileDialog(this, QStringLiteral("Save the Favorites into file ...."));
-  SaveFavDialog->setObjectName(QStringLiteral("SaveFavDialog"));
-  SaveFavDialog->setAcceptMode(QFileDialog::AcceptSave);
-  SaveFavDialog->setFileMode(QFileDialog::AnyFile);
-  // The filters show their names only.
-  SaveFavDialog->setOption(QFileDialog::DontUseNativeDialog, true);
-  SaveFavDialog->setOption(QFileDialog::HideNameFilterDetails, true);
-  SaveFavDialog->setNameFilters({QStringLiteral("Tarvolo's Favorites (*.tqv)"), QStringLiteral("All files (*)")});
-  SaveFavDialog->selectNameFilter(QStringLiteral("Tarvolo's Favorites (*.tqv)"));
-  SaveFavDialog->setDefaultSuffix(QStringLiteral("tqv"));
-  SaveFavDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
-
   setClientSize({547, 354});
 
   FavGrid->OnClick = [this] { FavGridClick(); };
@@ -462,6 +450,24 @@ void TFavouritesForm::BitBtn2MouseMove() {
 
 void TFavouritesForm::RefreshBtnClick() { LoadFavourites(); }
 
+// Made when first needed: a file dialog holds a file system model and its thread.
+QFileDialog* TFavouritesForm::SaveFavDialog() {
+  if (m_saveFavDialog)
+    return m_saveFavDialog;
+  m_saveFavDialog = new QFileDialog(this, QStringLiteral("Save the Favorites into file ...."));
+  m_saveFavDialog->setObjectName(QStringLiteral("SaveFavDialog"));
+  m_saveFavDialog->setAcceptMode(QFileDialog::AcceptSave);
+  m_saveFavDialog->setFileMode(QFileDialog::AnyFile);
+  // The filters show their names only.
+  m_saveFavDialog->setOption(QFileDialog::DontUseNativeDialog, true);
+  m_saveFavDialog->setOption(QFileDialog::HideNameFilterDetails, true);
+  m_saveFavDialog->setNameFilters({QStringLiteral("Tarvolo's Favorites (*.tqv)"), QStringLiteral("All files (*)")});
+  m_saveFavDialog->selectNameFilter(QStringLiteral("Tarvolo's Favorites (*.tqv)"));
+  m_saveFavDialog->setDefaultSuffix(QStringLiteral("tqv"));
+  m_saveFavDialog->setOption(QFileDialog::DontConfirmOverwrite, true);
+  return m_saveFavDialog;
+}
+
 void TFavouritesForm::BitBtn3Click() {
   TListView* lv = FavouritesListView;
   if (lv->topLevelItemCount() == 0)
@@ -476,15 +482,15 @@ void TFavouritesForm::BitBtn3Click() {
   TempRichEdit->clear();
   TempRichEdit->setPlainText(lines.join(u'\n'));
 
-  SaveFavDialog->selectFile(proposed);
+  SaveFavDialog()->selectFile(proposed);
   QString chosen;
   if (SaveDialogHook) {
     chosen = SaveDialogHook(proposed);
     // The dialog adds its default extension to a name typed without one.
     if (!chosen.isEmpty() && QFileInfo(chosen).suffix().isEmpty())
-      chosen += QStringLiteral(".") + SaveFavDialog->defaultSuffix();
-  } else if (SaveFavDialog->exec() == QDialog::Accepted) {
-    chosen = SaveFavDialog->selectedFiles().value(0);
+      chosen += QStringLiteral(".") + SaveFavDialog()->defaultSuffix();
+  } else if (SaveFavDialog()->exec() == QDialog::Accepted) {
+    chosen = SaveFavDialog()->selectedFiles().value(0);
   }
   if (chosen.isEmpty())
     return;

@@ -54,7 +54,7 @@ public:
   QPushButton* BitBtn3 = nullptr;    // Save
   QPushButton* BitBtn4 = nullptr;    // Close
   platform::TCheckBox* FavGrid = nullptr;
-  QFileDialog* SaveFavDialog = nullptr;
+  QFileDialog* SaveFavDialog();
   QPlainTextEdit* TempRichEdit = nullptr;
   QList<QIcon> ImageList1;
 
@@ -83,6 +83,7 @@ protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+  QFileDialog* m_saveFavDialog = nullptr;
   friend void LoadFavourites();
   void computeRatings();
   QTreeWidgetItem* firstSelected() const;

@@ -137,7 +137,7 @@ namespace {
 QToolButton* speedButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
-  b->setIcon(parent->style()->standardIcon(icon));
+  b->setIcon(styleIcon(icon));
   b->setAutoRaise(true);
   b->setToolTip(hint);
   return b;
@@ -192,7 +192,7 @@ TwebCaptorForm::TwebCaptorForm()
 
   BitBtn5 = new QPushButton(this);
   BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
-  BitBtn5->setIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+  BitBtn5->setIcon(styleIcon(QStyle::SP_ComputerIcon));
   BitBtn5->setToolTip(QStringLiteral("Set the DNS server"));
   BitBtn5->setAutoDefault(false);
 

@@ -50,7 +50,7 @@ TsetDNSForm::TsetDNSForm()
   DNSEdit->setEditText(DefaultServer);
   SpeedButton1 = new QToolButton(Bevel1);
   SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-  SpeedButton1->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+  SpeedButton1->setIcon(styleIcon(QStyle::SP_TrashIcon));
   SpeedButton1->setAutoRaise(true);
   fieldRow->addWidget(DNSEdit, 1);
   fieldRow->addWidget(SpeedButton1);
@@ -73,10 +73,10 @@ TsetDNSForm::TsetDNSForm()
   auto* buttons = new QHBoxLayout;
   defaultDNSBtn = new QPushButton(QStringLiteral("Default"), Bevel1);
   defaultDNSBtn->setObjectName(QStringLiteral("defaultDNSBtn"));
-  defaultDNSBtn->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+  defaultDNSBtn->setIcon(styleIcon(QStyle::SP_BrowserReload));
   defaultDNSBtn->setStyleSheet(QStringLiteral("color: red;"));
   defaultDNSBtn->setAutoDefault(false);
-  OKBtn = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), Bevel1);
+  OKBtn = new QPushButton(styleIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), Bevel1);
   OKBtn->setObjectName(QStringLiteral("OKBtn"));
   OKBtn->setDefault(true);
   buttons->addWidget(defaultDNSBtn);

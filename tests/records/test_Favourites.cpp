@@ -96,12 +96,12 @@ TEST_F(Favourites, WindowAsDesigned) {
   EXPECT_TRUE(lv->GridLines());
   EXPECT_EQ(f->BitBtn3->toolTip(), "Save the Favorites organizer into a file");
   EXPECT_EQ(f->BitBtn4->toolTip(), "Close the Favorites organizer");
-  EXPECT_EQ(f->SaveFavDialog->windowTitle(), "Save the Favorites into file ....");
-  EXPECT_EQ(f->SaveFavDialog->nameFilters(),
+  EXPECT_EQ(f->SaveFavDialog()->windowTitle(), "Save the Favorites into file ....");
+  EXPECT_EQ(f->SaveFavDialog()->nameFilters(),
             (QStringList{"Tarvolo's Favorites (*.tqv)", "All files (*)"}));
-  EXPECT_TRUE(f->SaveFavDialog->testOption(QFileDialog::HideNameFilterDetails)) << "names only";
-  EXPECT_EQ(f->SaveFavDialog->defaultSuffix(), "tqv");
-  EXPECT_TRUE(f->SaveFavDialog->testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_TRUE(f->SaveFavDialog()->testOption(QFileDialog::HideNameFilterDetails)) << "names only";
+  EXPECT_EQ(f->SaveFavDialog()->defaultSuffix(), "tqv");
+  EXPECT_TRUE(f->SaveFavDialog()->testOption(QFileDialog::DontConfirmOverwrite));
   EXPECT_FALSE(f->TempRichEdit->isVisible());
 }
 

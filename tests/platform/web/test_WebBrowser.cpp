@@ -10,6 +10,7 @@
 #include <QMimeDatabase>
 #include <QStandardPaths>
 #include <QWebEngineView>
+#include <functional>
 
 using namespace platform;
 using webtest::BrowserTest;
@@ -108,17 +109,72 @@ TEST_F(BrowserTest, OneNavigateCompletePerTopLevelLoad) {
 }
 
 TEST_F(BrowserTest, ReadyStateFollowsASlowLoad) {
-  ASSERT_TRUE(load(server.url("/slow")));
-  expectProgressOfOneLoad(rec->progress);
-  std::vector<int> states;
-  for (const auto& e : rec->progress)
-    if (states.empty() || states.back() != e.readyState)
-      states.push_back(e.readyState);
-  ASSERT_GE(states.size(), 2u);
-  EXPECT_EQ(states.front(), 1);
-  EXPECT_EQ(states.back(), 4);
-  EXPECT_NE(std::find(states.begin(), states.end(), 2), states.end()) << "no first-response state seen";
-  EXPECT_TRUE(std::is_sorted(states.begin(), states.end()));
+  // Also after a complete page: until the slow one's headers come, the page left is sampled.
+  for (const char* before : {"", "/page1"}) {
+    SCOPED_TRACE(before);
+    if (*before) {
+      ASSERT_TRUE(load(server.url(before)));
+    }
+    rec->clear();
+    ASSERT_TRUE(load(server.url("/slow")));
+    expectProgressOfOneLoad(rec->progress);
+    std::vector<int> states;
+    for (const auto& e : rec->progress)
+      if (states.empty() || states.back() != e.readyState)
+        states.push_back(e.readyState);
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states.front(), 1);
+    EXPECT_EQ(states.back(), 4);
+    EXPECT_NE(std::find(states.begin(), states.end(), 2), states.end()) << "no first-response state seen";
+    EXPECT_TRUE(std::is_sorted(states.begin(), states.end()));
+  }
+}
+
+TEST_F(BrowserTest, APageThatBreaksOrFakesWhatIsSampledStillGetsWholeEvents) {
+  // The page's own scripts share the world the control samples in.
+  struct Case {
+    const char* name;
+    const char* script;
+  } cases[] = {
+      {"throws",
+       "function no() { throw new Error('no'); }"
+       "Object.defineProperty(performance, 'timeOrigin', { get: no });"
+       "performance.getEntriesByType = no;"
+       "Object.defineProperty(document, 'readyState', { get: no });"
+       "Object.defineProperty(document, 'contentType', { get: no });"},
+      {"lies",
+       "Object.defineProperty(performance, 'timeOrigin', { value: 1 });"
+       "performance.getEntriesByType = function () { return [{ responseEnd: 1, transferSize: 2e7 }]; };"
+       "Object.defineProperty(document, 'readyState', { value: 'complete' });"
+       "Object.defineProperty(document, 'contentType', { value: 'text/' + 'x'.repeat(100000) });"},
+  };
+  ASSERT_TRUE(load(server.url("/page1")));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Slow, so that the control samples it while it loads.
+    auto route = testsupport::HttpRoute::html(QStringLiteral("Hostile Page"),
+                                              QStringLiteral("<script>%1</script><p>%2</p>")
+                                                  .arg(QString::fromLatin1(c.script), QString(4096, QLatin1Char('a'))));
+    route.sliceBytes = 512;
+    route.sliceDelayMs = 100;
+    route.chunked = true;
+    const QString path = QStringLiteral("/hostile-") + QString::fromLatin1(c.name);
+    server.setRoute(path, route);
+    rec->clear();
+    ASSERT_TRUE(load(server.url(path)));
+    waitUntil([&] { return false; }, 300); // anything late would show here
+    EXPECT_EQ(rec->navigations, QStringList{server.url(path)});
+    EXPECT_EQ(rec->begins, 1);
+    EXPECT_EQ(rec->completes, 1);
+    expectProgressOfOneLoad(rec->progress);
+    EXPECT_EQ(browser->LocationName(), QStringLiteral("Hostile Page"));
+    EXPECT_LE(browser->Type().size(), 255);
+    // And the next page is told apart from it.
+    rec->clear();
+    ASSERT_TRUE(load(server.url("/page2")));
+    EXPECT_EQ(rec->completes, 1);
+    EXPECT_EQ(browser->Type(), htmlDescription());
+  }
 }
 
 TEST_F(BrowserTest, ProgressCountsTheBytesOfALargePage) {
@@ -379,6 +435,44 @@ TEST_F(BrowserTest, HandlerThatNavigatesAgainEndsTheFirstLoadsEvents) {
   EXPECT_EQ(rec->begins, 2);
   EXPECT_EQ(rec->completes, 2);
   EXPECT_EQ(browser->LocationName(), QStringLiteral("Page Two"));
+}
+
+TEST_F(BrowserTest, ALoadEndedBeforeItsRequestHasGoneStillPairsItsEvents) {
+  // A network load opens its events when its request has gone: one stopped or replaced at
+  // once must still open before it closes, and nothing of it may come outside the pair.
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+  } cases[] = {
+      {"stopped", [&] { browser->Navigate(server.url("/slow")); browser->Stop(); }},
+      {"replaced", [&] { browser->Navigate(server.url("/slow")); browser->Navigate(server.url("/page2")); }},
+      // The engine refuses the port itself: no request is ever made.
+      {"refused before any request", [&] { browser->Navigate(QStringLiteral("http://127.0.0.1:25/")); }},
+      {"replaced by a file", [&] {
+         browser->Navigate(server.url("/slow"));
+         browser->Navigate(writeLocalPage(QStringLiteral("local.html"), QStringLiteral("Local")));
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    rec->clear();
+    c.act();
+    waitUntil([&] { return false; }, 1500);
+    ASSERT_TRUE(waitUntil([&] { return !browser->Busy(); }));
+    EXPECT_EQ(rec->begins, rec->completes);
+    int open = 0;
+    for (const auto& e : rec->events) {
+      if (e.kind == Event::Begin) {
+        EXPECT_EQ(open, 0) << "a load opened inside another";
+        ++open;
+      } else if (e.kind == Event::Complete) {
+        EXPECT_EQ(open, 1) << "a load closed that was not open";
+        --open;
+      } else if (e.kind == Event::Progress) {
+        EXPECT_EQ(open, 1) << "progress outside a load";
+      }
+    }
+  }
 }
 
 TEST_F(BrowserTest, HomeAndSearchPagesComeFromTheInternetSettings) {
