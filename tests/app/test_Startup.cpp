@@ -378,9 +378,13 @@ int runToFileExit(testsupport::Messages& messages, const std::function<void()>& 
   QObject::connect(&poll, &QTimer::timeout, [&] {
     if (chosen || !MainForm || !MainForm->isVisible() || QApplication::activeModalWidget())
       return;
+    // The keys go where the user's would: to the main window once it is the active one.
+    if (QApplication::activeWindow() != MainForm) {
+      MainForm->activateWindow();
+      return;
+    }
     chosen = true;
     atMain();
-    MainForm->activateWindow();
     QTest::keyClick(MainForm, Qt::Key_F, Qt::AltModifier);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu) {
