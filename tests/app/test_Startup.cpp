@@ -2,7 +2,7 @@
 // of the run, and the single-instance rule with the real program.
 #include "support/AppFixture.h"
 #include "support/StoreFiles.h"
-#include "support/Unwritable.h"
+#include "support/UnusableStore.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Registry.h"
 #include "shell/MAIN.h"
@@ -414,7 +414,6 @@ int runToFileExit(testsupport::Messages& messages, const std::function<void()>& 
 } // namespace
 
 TEST(StoreAtStart, EachUnusableStoreIsReportedOnceLeftAsItIsAndFileExitEndsTheProgram) {
-  using testsupport::Unwritable;
   struct Case {
     const char* name;
     std::function<void(const QString& file)> make;
@@ -441,21 +440,10 @@ TEST(StoreAtStart, EachUnusableStoreIsReportedOnceLeftAsItIsAndFileExitEndsThePr
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QTemporaryDir dir;
-    const QString file = dir.filePath("registry.db");
-    c.make(file);
-    RegistryStore::close();
-    RegistryStore::setFilePath(file);
-    const pid_t holder = c.locked ? testsupport::holdLocked(file) : 0;
-    ASSERT_GE(holder, 0);
-    std::unique_ptr<Unwritable> lockedFile, lockedFolder;
-    if (c.unwritableFile)
-      lockedFile = std::make_unique<Unwritable>(file);
-    if (c.unwritableFolder)
-      lockedFolder = std::make_unique<Unwritable>(dir.path());
-    ASSERT_TRUE(!lockedFile || lockedFile->ok());
-    ASSERT_TRUE(!lockedFolder || lockedFolder->ok());
-    const QByteArray before = testsupport::hashOf(file);
+    testsupport::UnusableStore store(c.make, c.unwritableFile, c.unwritableFolder, c.locked);
+    ASSERT_TRUE(store.ok());
+    const QString& file = store.file();
+    const QByteArray before = store.hashBefore();
 
     testsupport::Messages messages;
     bool clockShown = true;
@@ -470,7 +458,6 @@ TEST(StoreAtStart, EachUnusableStoreIsReportedOnceLeftAsItIsAndFileExitEndsThePr
     EXPECT_TRUE(m.text.contains("nothing you change in this run is saved")) << m.text.toStdString();
     EXPECT_EQ(clockShown, !c.settingsApply) << "the stored Clock option (off) applies only when the file is read";
     EXPECT_EQ(testsupport::hashOf(file), before) << "the file was written";
-    testsupport::killHolder(holder);
   }
   RegistryStore::setFilePath(QString());
 }

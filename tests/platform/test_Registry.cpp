@@ -3,7 +3,7 @@
 #include "platform/Registry.h"
 #include "support/StoreFiles.h"
 #include "support/TempStore.h"
-#include "support/Unwritable.h"
+#include "support/UnusableStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -411,7 +411,6 @@ TEST(RegistryStoreTest, DefaultFileIsUnderTheUserConfigFolder) {
 // why, reads what it can, never writes to the file, and keeps the run's changes in memory.
 TEST(RegistryStoreTest, AFileThatCannotBeUsedIsLeftAloneAndTheRunLivesInMemory) {
   using platform::StoreState;
-  using testsupport::Unwritable;
   struct Case {
     const char* name;
     std::function<void(const QString& file)> make; // may leave the file away
@@ -446,22 +445,11 @@ TEST(RegistryStoreTest, AFileThatCannotBeUsedIsLeftAloneAndTheRunLivesInMemory) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    QTemporaryDir dir;
-    const QString file = dir.filePath("registry.db");
-    c.make(file);
-    RegistryStore::close();
-    RegistryStore::setFilePath(file);
-    const pid_t holder = c.locked ? testsupport::holdLocked(file) : 0;
-    ASSERT_GE(holder, 0);
-    std::unique_ptr<Unwritable> lockedFile, lockedFolder;
-    if (c.unwritableFile)
-      lockedFile = std::make_unique<Unwritable>(file);
-    if (c.unwritableFolder)
-      lockedFolder = std::make_unique<Unwritable>(dir.path());
-    ASSERT_TRUE(!lockedFile || lockedFile->ok());
-    ASSERT_TRUE(!lockedFolder || lockedFolder->ok());
-    const QByteArray before = testsupport::hashOf(file);
-    const QStringList names = testsupport::namesIn(dir.path());
+    testsupport::UnusableStore store(c.make, c.unwritableFile, c.unwritableFolder, c.locked);
+    ASSERT_TRUE(store.ok());
+    const QString& file = store.file();
+    const QByteArray before = store.hashBefore();
+    const QStringList names = testsupport::namesIn(store.folder());
 
     EXPECT_EQ(RegistryStore::open(), c.state);
     EXPECT_EQ(RegistryStore::contentsRead(), c.read);
@@ -484,8 +472,7 @@ TEST(RegistryStoreTest, AFileThatCannotBeUsedIsLeftAloneAndTheRunLivesInMemory) 
     }
     RegistryStore::close();
     EXPECT_EQ(testsupport::hashOf(file), before) << "the file was written";
-    EXPECT_EQ(testsupport::namesIn(dir.path()), names);
-    testsupport::killHolder(holder);
+    EXPECT_EQ(testsupport::namesIn(store.folder()), names);
   }
 }
 

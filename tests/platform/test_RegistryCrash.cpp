@@ -60,37 +60,50 @@ std::string integrityOf(const QString& path) {
   return result;
 }
 
+// Forks a child that runs `writer` on the store at `path`, lets it report `target` numbers
+// and write on for up to `maxPauseUs` more, then kills it wherever it is. Every number the
+// child reported (those sent just before the kill too); empty when the child ended by itself.
+std::set<int32_t> killWriterMidway(const QString& path, void (*writer)(const QString&, int), int target,
+                                   unsigned pauseUs) {
+  RegistryStore::close(); // the child must not share a connection with us
+  int fds[2];
+  if (::pipe(fds) != 0)
+    return {};
+  const pid_t pid = ::fork();
+  if (pid < 0)
+    return {};
+  if (pid == 0) {
+    ::close(fds[0]);
+    writer(path, fds[1]);
+    _exit(5);
+  }
+  ::close(fds[1]);
+  std::set<int32_t> committed;
+  int32_t n = 0;
+  while (int(committed.size()) < target && ::read(fds[0], &n, sizeof n) == sizeof n)
+    committed.insert(n);
+  ::usleep(pauseUs);
+  ::kill(pid, SIGKILL);
+  while (::read(fds[0], &n, sizeof n) == sizeof n)
+    committed.insert(n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFSIGNALED(status)) {
+    ADD_FAILURE() << "writer ended by itself, status " << status;
+    return {};
+  }
+  return committed;
+}
+
 TEST(RegistryCrashTest, KilledWriterLosesNoCommittedWrite) {
   std::mt19937 rng(12345);
   for (int round = 0; round < 6; ++round) {
     SCOPED_TRACE(round);
     testsupport::TempStore store;
-    RegistryStore::close(); // the child must not share a connection with us
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      writeForever(store.path(), fds[1]);
-    }
-    ::close(fds[1]);
-
     // Let it write a varying number of values, then kill it wherever it is.
     const int target = 50 + int(rng() % 400);
-    std::set<int32_t> committed;
-    int32_t n = 0;
-    while (int(committed.size()) < target && ::read(fds[0], &n, sizeof n) == sizeof n)
-      committed.insert(n);
-    ::usleep(rng() % 3000);
-    ::kill(pid, SIGKILL);
-    // Numbers sent just before the kill count too.
-    while (::read(fds[0], &n, sizeof n) == sizeof n)
-      committed.insert(n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself, status " << status;
+    const std::set<int32_t> committed = killWriterMidway(store.path(), writeForever, target, rng() % 3000);
     ASSERT_GE(int(committed.size()), target);
 
     EXPECT_EQ(integrityOf(store.path()), "ok");
@@ -136,29 +149,9 @@ TEST(RegistryCrashTest, AKilledTransactionLeavesNoRecordHalfWritten) {
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
     testsupport::TempStore store;
-    RegistryStore::close();
-    int fds[2];
-    ASSERT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(fds[0]);
-      writeRecordsForever(store.path(), fds[1]);
-    }
-    ::close(fds[1]);
     const int target = 5 + int(rng() % 40);
-    std::set<int32_t> committed;
-    int32_t n = 0;
-    while (int(committed.size()) < target && ::read(fds[0], &n, sizeof n) == sizeof n)
-      committed.insert(n);
-    ::usleep(rng() % 700);
-    ::kill(pid, SIGKILL);
-    while (::read(fds[0], &n, sizeof n) == sizeof n)
-      committed.insert(n);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "writer ended by itself, status " << status;
+    const std::set<int32_t> committed = killWriterMidway(store.path(), writeRecordsForever, target, rng() % 700);
+    ASSERT_GE(int(committed.size()), target);
 
     EXPECT_EQ(integrityOf(store.path()), "ok");
     TRegistry history;
