@@ -4,6 +4,7 @@
 #include "platform/DateTime.h"
 #include "platform/Registry.h"
 
+#include <QLabel>
 #include <QToolBar>
 #include <QToolButton>
 #include <QGuiApplication>
@@ -87,6 +88,53 @@ TEST_F(MainWindow, StatusPanelWidthsFollowTheBar) {
   const int expected[] = {200, 220, 280, 50, 250};
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(MainForm->StatusBar->panelWidth(i), expected[i]) << "panel " << i;
+}
+
+namespace {
+// The columns of a panel that hold dark (text) pixels, inside its frame: first and last, or
+// {-1, -1} when it shows no text.
+std::pair<int, int> inkColumns(QLabel* panel) {
+  const QImage shot = panel->grab().toImage();
+  const QRect r = panel->contentsRect().adjusted(1, 1, -1, -1);
+  int first = -1, last = -1;
+  for (int x = r.left(); x <= r.right(); ++x)
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      if (qGray(shot.pixel(x, y)) < 140) {
+        if (first < 0)
+          first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+} // namespace
+
+// A panel's text is centred; one that does not fit is cut at its end and still centred.
+TEST_F(MainWindow, StatusPanelsCentreTheirTextAndCutItAtTheEnd) {
+  createForms();
+  MainForm->resize(1000, 500);
+  MainForm->Show();
+  testsupport::processFor(50);
+  auto* panel = qobject_cast<QLabel*>(MainForm->StatusBar->children().value(1));
+  ASSERT_NE(panel, nullptr);
+  const QString longText = QStringLiteral("HHH") + QString(60, u'W');
+  // Widths a few pixels apart: the cut leaves a different gap at the end for each.
+  for (int width = 140; width <= 152; width += 2) {
+    for (const QString& text : {QStringLiteral("Done"), longText}) {
+      SCOPED_TRACE(QStringLiteral("%1 px, %2").arg(width).arg(text.left(8)).toStdString());
+      MainForm->StatusBar->setPanelWidth(1, width);
+      MainForm->StatusBar->setPanelText(1, text);
+      testsupport::processFor(10);
+      const auto [first, last] = inkColumns(panel);
+      ASSERT_GE(first, 0) << "no text shown";
+      const QRect r = panel->contentsRect();
+      const int before = first - r.left(), after = r.right() - last;
+      EXPECT_LE(std::abs(before - after), 2) << "left gap " << before << ", right gap " << after;
+      if (text == longText) {
+        EXPECT_LT(before, 16) << "the start of the text is shown";
+      }
+    }
+  }
 }
 
 TEST_F(MainWindow, MinimumWidthFollowsTheStoredOptionOnly) {
