@@ -8,6 +8,7 @@
 // each peer's is taken round by round.
 //
 // Usage: bench_dns_decode [rounds]   (21 by default)
+#include "BenchStats.h"
 #include "dns/IdDNSResolver.h"
 #include "dns/DnsWire.h"
 
@@ -410,23 +411,6 @@ long batchSize(const Peer& peer, const std::string& reply)
     }
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const size_t m = v.size() / 2;
-    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
-}
-
-double minimum(const std::vector<double>& v)
-{
-    return *std::min_element(v.begin(), v.end());
-}
-
-double maximum(const std::vector<double>& v)
-{
-    return *std::max_element(v.begin(), v.end());
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -485,14 +469,14 @@ int main(int argc, char** argv)
         std::printf("  %-52s %9s %9s   %s\n", "decoder", "min ns", "median ns",
                     "ratio min / median / max");
         for (size_t p = 0; p < all.size(); ++p) {
-            std::printf("  %-52s %9.1f %9.1f", all[p].name.c_str(), minimum(ns[f][p]),
-                        median(ns[f][p]));
+            std::printf("  %-52s %9.1f %9.1f", all[p].name.c_str(), bench::minimum(ns[f][p]),
+                        bench::median(ns[f][p]));
             if (p > 0) {
                 for (int r = 0; r < rounds; ++r)
                     ratio[f][p].push_back(ns[f][0][static_cast<size_t>(r)] /
                                           ns[f][p][static_cast<size_t>(r)]);
-                std::printf("   %.2f / %.2f / %.2f", minimum(ratio[f][p]), median(ratio[f][p]),
-                            maximum(ratio[f][p]));
+                std::printf("   %.2f / %.2f / %.2f", bench::minimum(ratio[f][p]), bench::median(ratio[f][p]),
+                            bench::maximum(ratio[f][p]));
             }
             std::printf("\n");
         }
@@ -514,10 +498,10 @@ int main(int argc, char** argv)
             std::printf("  %-8s vs %-8s below %.2fx: peer not built\n", fixture, peer, bound);
             return;
         }
-        const bool ok = maximum(*r) < bound;
+        const bool ok = bench::maximum(*r) < bound;
         met = met && ok;
         std::printf("  %-8s vs %-8s below %.2fx: worst %.2f, median %.2f: %s\n", fixture, peer, bound,
-                    maximum(*r), median(*r), ok ? "met" : "MISSED");
+                    bench::maximum(*r), bench::median(*r), ok ? "met" : "MISSED");
     };
     goal("8KB", "glibc", 0.80);
     goal("8KB", "c-ares", 1.0);

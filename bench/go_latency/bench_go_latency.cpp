@@ -10,6 +10,8 @@
 // Goal: ours at most 2 ms over the bare view (difference of the medians), first and second load.
 //
 // Options: --trials N (default 15). Runs headless (offscreen) unless QT_QPA_PLATFORM says otherwise.
+#include "BenchQt.h"
+#include "BenchStats.h"
 #include "app/Startup.h"
 #include "platform/Application.h"
 #include "platform/Controls.h"
@@ -263,12 +265,6 @@ void trialBare(Bare& bare, ArrivalServer& server, Times& out) {
   processFor(100);
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-double minimum(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -281,11 +277,7 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (::geteuid() == 0)
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  bench::prepareQtEnvironment();
   QApplication app(argc, argv);
 
   QTemporaryDir store;
@@ -330,9 +322,9 @@ int main(int argc, char** argv) {
     const auto& o = which == 0 ? ours.first : ours.second;
     const auto& b = which == 0 ? theirs.first : theirs.second;
     const char* name = which == 0 ? "first" : "second";
-    std::printf("  %-8s %-22s %8.2f %8.2f\n", name, "bare QWebEngineView", minimum(b), median(b));
-    std::printf("  %-8s %-22s %8.2f %8.2f\n", "", "Tarvolini", minimum(o), median(o));
-    const double over = median(o) - median(b);
+    std::printf("  %-8s %-22s %8.2f %8.2f\n", name, "bare QWebEngineView", bench::minimum(b), bench::median(b));
+    std::printf("  %-8s %-22s %8.2f %8.2f\n", "", "Tarvolini", bench::minimum(o), bench::median(o));
+    const double over = bench::median(o) - bench::median(b);
     const bool cellMet = !o.empty() && !b.empty() && over <= 2.0;
     met = met && cellMet;
     std::printf("  %-8s %-22s %+8.2f ms   goal <= +2 ms: %s\n", "", "over bare (medians)", over,

@@ -9,6 +9,7 @@
 //
 // Options: --calls N (timed calls per case, default 30), --entries N (default 10000),
 // --warmup N (default 3), --long-url CHARS (the first record's address made that long). Runs headless (offscreen) unless QT_QPA_PLATFORM says otherwise.
+#include "BenchQt.h"
 #include "app/Startup.h"
 #include "common/Globals.h"
 #include "meter/StatUnit.h"
@@ -270,11 +271,7 @@ int main(int argc, char** argv) {
   Options opt;
   if (!parse(argc, argv, opt))
     return 2;
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (::geteuid() == 0)
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  bench::prepareQtEnvironment();
   QApplication app(argc, argv);
 
   std::printf("NewBrowserWindow: %d timed calls per case after %d uncounted (times in ms)\n", opt.calls, opt.warmup);

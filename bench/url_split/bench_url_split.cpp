@@ -11,6 +11,7 @@
 //
 // Options: --rounds N (default 31), --passes N (passes over the 50 addresses per round and
 // peer, default 200).
+#include "BenchStats.h"
 #include "tools/IdURI.h"
 
 #include <QString>
@@ -167,13 +168,6 @@ double qurl(const std::vector<QString>& in, int passes) {
   return nsPerAddress(t0, t1, passes);
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double minimum(const std::vector<double>& v) { return v.empty() ? 0 : *std::min_element(v.begin(), v.end()); }
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -229,16 +223,16 @@ int main(int argc, char** argv) {
   std::printf("URL split of %d addresses, every part read: ns per address over %d rounds of %d passes\n", kCount,
               rounds, passes);
   std::printf("  %-34s %8s %8s   %-12s\n", "", "min", "median", "ours / peer (min, median)");
-  std::printf("  %-34s %8.1f %8.1f\n", "ours (TIdURI, 6 parts)", minimum(tOurs), median(tOurs));
+  std::printf("  %-34s %8.1f %8.1f\n", "ours (TIdURI, 6 parts)", bench::minimum(tOurs), bench::median(tOurs));
   auto row = [](const char* name, const std::vector<double>& t, const std::vector<double>& ratio) {
-    std::printf("  %-34s %8.1f %8.1f   %.3fx  %.3fx\n", name, minimum(t), median(t), minimum(ratio), median(ratio));
+    std::printf("  %-34s %8.1f %8.1f   %.3fx  %.3fx\n", name, bench::minimum(t), bench::median(t), bench::minimum(ratio), bench::median(ratio));
   };
   row("curl_url set + 8 gets (new handle)", tCurl, rCurl);
   row("curl_url set + 8 gets (one handle)", tCurlReused, rCurlReused);
   row("QUrl + 8 parts", tQurl, rQurl);
   const double goal = 0.25;
-  const bool met = median(rCurl) <= goal;
+  const bool met = bench::median(rCurl) <= goal;
   std::printf("  goal: ours at most %.2fx curl_url set + 8 gets (median, new handle): %.3fx, %s\n", goal,
-              median(rCurl), met ? "met" : "MISSED");
+              bench::median(rCurl), met ? "met" : "MISSED");
   return 0;
 }

@@ -1,6 +1,7 @@
 // The bare program of bench_windows_memory: as many QWebEngineViews as asked in a QMdiArea,
 // each loading the same page, and nothing else of the program linked in.
 // Usage: bare_views MODE COUNT PAGE, MODE one of bare, bare+profile, bare+world, bare+mark.
+#include "BenchQt.h"
 #include "ChildSide.h"
 
 #include <QApplication>
@@ -82,11 +83,7 @@ int main(int argc, char** argv) {
   const QString mode = QString::fromLocal8Bit(argv[1]);
   const int count = std::atoi(argv[2]);
   const QString page = QString::fromLocal8Bit(argv[3]);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (::geteuid() == 0)
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  bench::prepareQtEnvironment();
   QApplication app(argc, argv);
   if (mode == QLatin1String("bare"))
     return runBare(count, page, {});

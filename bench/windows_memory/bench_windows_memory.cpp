@@ -19,6 +19,7 @@
 // Options: --runs N (figures per cell, the median is shown; default 3), --counts 0,1,4,16,
 // --retries N (default 3), --explain (also the bare program with things of the control
 // added, see BareExtras), --verbose (every figure and the children's error output).
+#include "BenchQt.h"
 #include "app/Startup.h"
 #include "platform/Application.h"
 #include "platform/IPWatch.h"
@@ -250,11 +251,7 @@ int runChild(int argc, char** argv) {
   const QString mode = QString::fromLocal8Bit(argv[2]);
   const int count = std::atoi(argv[3]);
   const QString page = QString::fromLocal8Bit(argv[4]);
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  if (::geteuid() == 0)
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  bench::prepareQtEnvironment();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tarvolini"));
   QApplication::setOrganizationName(QStringLiteral("Kembrak"));

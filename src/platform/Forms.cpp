@@ -95,13 +95,18 @@ int TForm::ShowModal() {
   if (before && before != this)
     app.expectFocusReturn(before);
   hide();
+  endModal(before);
+  return m_modalResult;
+}
+
+void TForm::endModal(TForm* before) {
+  auto& app = TApplication::instance();
   setWindowModality(Qt::NonModal);
   // Closing a modal dialog gives the focus back without an activation of that form.
   if (app.focusedForm() == this || !app.focusedForm())
     app.setFocusedFormSilently(before);
   if (m_modalResult == 0)
     m_modalResult = 2; // the close box: cancel
-  return m_modalResult;
 }
 
 QPoint titleBarOnScreen(const QRect& frame, int titleHeight, const QList<QRect>& screens) {
@@ -372,11 +377,7 @@ void TForm::hideEvent(QHideEvent* e) {
     auto& app = TApplication::instance();
     if (m_modalBefore && m_modalBefore != this)
       app.expectFocusReturn(m_modalBefore);
-    setWindowModality(Qt::NonModal);
-    if (app.focusedForm() == this || !app.focusedForm())
-      app.setFocusedFormSilently(m_modalBefore);
-    if (m_modalResult == 0)
-      m_modalResult = 2;
+    endModal(m_modalBefore);
   }
 }
 

@@ -94,6 +94,8 @@ protected:
 private:
   QString m_caption;
   bool dialogKey(QKeyEvent* e);
+  // What ends every modal showing once the form is hidden: `before` gets the focus back.
+  void endModal(TForm* before);
   void noteFrame() const;
   bool expectedFrame(QMargins& frame) const;
   void placePending();
