@@ -13,7 +13,7 @@ PACKAGES=(
   knot knot-dnsutils
   libc-ares-dev libldns-dev libknot-dev
   shared-mime-info fonts-dejavu-core hicolor-icon-theme adwaita-icon-theme
-  libcurl4-openssl-dev unrtf openbox
+  libcurl4-openssl-dev unrtf openbox poppler-utils openssl
   python3 xvfb xauth imagemagick x11-utils
 )
 
