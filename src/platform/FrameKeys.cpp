@@ -94,7 +94,33 @@ void TFrameKeys::releaseKeys(QMdiSubWindow* sub) {
   }
 }
 
+// A key's release reaches only the window that had its press: a dialog closed by pressing
+// Return must not leave its release to the address box below, which would Go again (and
+// bring the same dialog back).
+bool TFrameKeys::releaseBelongsElsewhere(QObject* o, QEvent* e) {
+  if (!o->isWidgetType() || (e->type() != QEvent::KeyPress && e->type() != QEvent::KeyRelease))
+    return false;
+  const auto* k = static_cast<QKeyEvent*>(e);
+  if (k->isAutoRepeat() || k->key() == 0 || k->key() == Qt::Key_unknown)
+    return false;
+  QWidget* window = static_cast<QWidget*>(o)->window();
+  if (e->type() == QEvent::KeyPress) {
+    m_pressedIn[k->key()] = window;
+    return false;
+  }
+  const auto pressed = m_pressedIn.find(k->key());
+  if (pressed == m_pressedIn.end())
+    return false; // pressed before the program had the keyboard: as it comes
+  const bool elsewhere = pressed.value() != window; // also when that window is gone
+  m_pressedIn.erase(pressed);
+  return elsewhere;
+}
+
 bool TFrameKeys::eventFilter(QObject* o, QEvent* e) {
+  if (releaseBelongsElsewhere(o, e)) {
+    e->accept(); // and not passed on to the control's parents either
+    return true;
+  }
   if (e->type() == QEvent::ShortcutOverride) {
     switch (ownerOf(static_cast<QKeyEvent*>(e))) {
     case Owner::Frame:

@@ -4,6 +4,7 @@
 // accelerators are. The line edits' own Ctrl+A, Ctrl+E, Ctrl+U, copy and paste, the page's
 // edit keys and the sub-windows' close key never shadow them; keys the frame does not own
 // (or whose action is disabled) keep their ordinary meaning.
+#include <QHash>
 #include <QKeySequence>
 #include <QObject>
 #include <QPointer>
@@ -33,7 +34,9 @@ protected:
   bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+  bool releaseBelongsElsewhere(QObject* o, QEvent* e);
   QPointer<QWidget> m_frame;
+  QHash<int, QPointer<QWidget>> m_pressedIn; // per key held: the window that got its press
 };
 
 } // namespace platform

@@ -15,6 +15,7 @@
 #include <QFileSystemModel>
 #include <QGuiApplication>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTimer>
@@ -812,6 +813,31 @@ TEST_F(FrameKeys, EscapeStopsTheLoadOnlyWhenItReachesTheWindowItself) {
     focusInto(c->URLBox->lineEdit());
     EXPECT_FALSE(press(c->URLBox->lineEdit(), Qt::Key_Escape, {}).contains("AbortAction")) << "nor from the box";
   }
+}
+
+TEST_F(FrameKeys, AReturnThatAnswersABoxDoesNotGoAgainFromTheAddressBox) {
+  closer.stop(); // this box is answered by its key
+  testsupport::LocalHttpServer server;
+  TMDIChild* c = newWindow();
+  c->URLBox->setEditText(server.url("/page1"));
+  QWidget* edit = focusInto(c->URLBox->lineEdit());
+  // A question over the window, as a page's or the control's comes, answered with Return.
+  auto* box = new QMessageBox(QMessageBox::Question, "Question", "Go on?", QMessageBox::Yes | QMessageBox::No, MainForm);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+  ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() && QApplication::focusWidget()->window() == box; }, 3000));
+  QPointer<QMessageBox> shown = box;
+  QTest::keyPress(QApplication::focusWidget(), Qt::Key_Return);
+  ASSERT_TRUE(waitFor([&] { return !shown || !shown->isVisible(); }, 3000));
+  // Its release reaches the address box, where the focus is back.
+  ASSERT_EQ(focusInto(c->URLBox->lineEdit()), edit);
+  QTest::keyRelease(edit, Qt::Key_Return);
+  testsupport::processFor(500);
+  EXPECT_EQ(server.hits("/page1"), 0) << "the box's Return went to the address box";
+  EXPECT_FALSE(c->WebBrowser1->Busy());
+  // A Return pressed and released in the box goes.
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(waitFor([&] { return server.hits("/page1") == 1; }, 20000));
 }
 
 TEST_F(BrowserWindow, FocusPassingFromABrowserWindowIntoTheFrameActivatesIt) {
