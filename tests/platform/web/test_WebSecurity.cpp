@@ -8,6 +8,7 @@
 #include "support/AppFixture.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,18 +24,23 @@ using testsupport::waitFor;
 
 namespace {
 
-// Answers the next modal dialog the event loop shows: `answer` gets it once it is up.
+// Answers each modal dialog the event loop shows: `answer` gets it once it is up and has
+// the focus. One that a failed assertion left open is closed, so the test ends.
 class ModalAnswer {
 public:
   explicit ModalAnswer(std::function<void(QWidget*)> answer) : m_answer(std::move(answer)) {
     m_timer.setInterval(20);
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
       QWidget* modal = QApplication::activeModalWidget();
-      if (!modal || modal == m_last || !modal->isVisible())
+      if (!modal || modal == m_last || !modal->isVisible() || QApplication::activeWindow() != modal ||
+          !QApplication::focusWidget())
         return;
       m_last = modal;
       ++shown;
       m_answer(modal);
+      if (::testing::Test::HasFailure())
+        if (auto* dialog = qobject_cast<QDialog*>(modal); dialog && dialog->isVisible())
+          dialog->reject();
     });
     m_timer.start();
   }
