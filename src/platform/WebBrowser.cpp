@@ -156,7 +156,15 @@ struct TWebBrowser::Impl {
     QString title;
   };
   std::optional<OwnPage> pendingOwnPage;
-  QList<QPair<QUrl, QString>> ownPageAddresses;
+  QList<QPair<QUrl, QString>> ownPageAddresses; // each with the location it reports
+
+  // The engine's document is an error page for a failed load (the failed address keeps its
+  // history entry): the document's url and the location the control reports for it.
+  struct ErrorDocument {
+    QUrl url;
+    QString location;
+  };
+  std::optional<ErrorDocument> errorDocument;
 
   // True while the load that was running at `seq` is still the current one and the
   // control is alive: events after a handler started a new load (or deleted the control)
@@ -377,10 +385,14 @@ void TWebBrowser::Impl::finish(const QVariantMap& map) {
   bool shown = succeeded || fresh ||
                (endStatus == QWebEngineLoadingInfo::LoadFailedStatus && (endIsErrorPage || endHttpStatus));
   std::optional<OwnPage> ownPage;
+  if (shown)
+    errorDocument.reset();
   if (endStatus == QWebEngineLoadingInfo::LoadFailedStatus) {
     const QString errorTitle = errorPageTitle(endCode, page->offline());
+    const QString address = endUrl.toString();
+    if (endIsErrorPage && !endHttpStatus) // an HTTP status comes with the server's answer
+      errorDocument = ErrorDocument{page->url(), errorPageLocation(errorTitle, address)};
     if (!errorTitle.isEmpty()) {
-      const QString address = endUrl.toString();
       if (endIsErrorPage) {
         page->runJavaScript(errorPageScript(errorTitle, address, page->offline()), QWebEngineScript::ApplicationWorld);
         contentType = QStringLiteral("text/html");
@@ -532,10 +544,11 @@ void TWebBrowser::Impl::adoptOwnPage(const QUrl& url) {
   if (url.scheme() == QLatin1String("data")) {
     const auto known = std::find_if(ownPageAddresses.begin(), ownPageAddresses.end(),
                                     [&](const auto& p) { return p.first == url; });
+    const QString location = errorPageLocation(pendingOwnPage->title, pendingOwnPage->address);
     if (known == ownPageAddresses.end())
-      ownPageAddresses.append({url, pendingOwnPage->address});
+      ownPageAddresses.append({url, location});
     else
-      known->second = pendingOwnPage->address;
+      known->second = location;
   }
   pendingOwnPage.reset();
 }
@@ -547,7 +560,12 @@ void TWebBrowser::Impl::showOwnPage(const QString& address, const QString& pageT
 
 // ---- navigation --------------------------------------------------------------------------
 
-void TWebBrowser::Navigate(const QString& address) {
+void TWebBrowser::Navigate(const QString& text) {
+  // The location of an error page (in the address box, a favourite, the history) asks for
+  // the address that failed once more.
+  QString address = text;
+  for (auto failed = errorPageAddress(address); failed; failed = errorPageAddress(address))
+    address = *failed;
   const ParsedAddress parsed = parseAddress(address);
   if (!parsed.valid) {
     d->showOwnPage(address, QString::fromLatin1(kInvalidSyntax));
@@ -578,8 +596,10 @@ void TWebBrowser::Stop() { d->page->triggerAction(QWebEnginePage::Stop); }
 
 QString TWebBrowser::LocationURL() const {
   if (d->pendingOwnPage)
-    return d->pendingOwnPage->address;
+    return errorPageLocation(d->pendingOwnPage->title, d->pendingOwnPage->address);
   const QUrl url = d->page->url();
+  if (d->errorDocument && d->errorDocument->url == url)
+    return d->errorDocument->location;
   for (const auto& [pageUrl, address] : d->ownPageAddresses)
     if (pageUrl == url)
       return address;
@@ -728,12 +748,15 @@ void TWebBrowser::Impl::properties() {
   p.title = q->LocationName();
   p.address = q->LocationURL();
   p.type = q->Type();
+  // Judged by the location: an error page came over no connection, and its size is not
+  // the size of a page.
+  const bool errorPage = errorPageAddress(p.address).has_value();
   const QUrl url = page->url();
-  p.security = url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+  p.security = QUrl(p.address).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
                    ? QStringLiteral("Encrypted connection (HTTPS)")
                    : QStringLiteral("Not encrypted");
-  qint64 size = documentSize;
-  if (url.isLocalFile())
+  qint64 size = errorPage ? -1 : documentSize;
+  if (!errorPage && url.isLocalFile())
     size = QFileInfo(url.toLocalFile()).size();
   p.size = size > 0 ? QStringLiteral("%1 bytes").arg(QLocale().toString(size)) : QStringLiteral("Not available");
   showWebPagePropertiesDialog(q, p);

@@ -33,9 +33,12 @@ public:
 
   // Navigation. Navigate takes an address as typed (Qt's user-input rule: "www.example.org"
   // means http) or a local file path; an address that cannot be parsed shows the control's
-  // "Invalid syntax error" page (LocationURL stays the text as typed), a load that fails
-  // shows its "Cannot find server" page. GoBack and GoForward raise EWebBrowserError when
-  // the history has no such page.
+  // "Invalid syntax error" page, a load that fails shows its "Cannot find server" page, a
+  // refused certificate its "Certificate error" page. While an error page is shown (the
+  // engine's own included) LocationURL is the error page's location,
+  // "res://tarvolo/<page>.htm#" and the failed address (as typed for a syntax error); given
+  // to Navigate, such a location asks for the failed address again. GoBack and GoForward
+  // raise EWebBrowserError when the history has no such page.
   void Navigate(const QString& address);
   void GoBack();
   void GoForward();

@@ -49,7 +49,8 @@ void showWebPagePropertiesDialog(QWidget* parent, const WebPageProperties& p) {
   dialog.exec();
 }
 
-bool askWebLogIn(QWidget* parent, const QUrl& url, const QString& realm, QString* user, QString* password) {
+bool askWebLogIn(QWidget* parent, const QUrl& url, const QString& realm, QString* user, QString* password,
+                 bool refused) {
   const QString shown = url.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery);
   if (const auto& hook = webBrowserDialogHooks().logIn)
     return hook(shown, realm, user, password);
@@ -59,7 +60,7 @@ bool askWebLogIn(QWidget* parent, const QUrl& url, const QString& realm, QString
   SetPlainText(prompt, realm.isEmpty()
                            ? QStringLiteral("%1 asks for a user name and password.").arg(shown)
                            : QStringLiteral("%1 asks for a user name and password for \"%2\".").arg(shown, realm));
-  auto* userEdit = new QLineEdit(&dialog);
+  auto* userEdit = new QLineEdit(*user, &dialog);
   userEdit->setObjectName(QStringLiteral("userEdit"));
   auto* passwordEdit = new QLineEdit(&dialog);
   passwordEdit->setObjectName(QStringLiteral("passwordEdit"));
@@ -72,8 +73,12 @@ bool askWebLogIn(QWidget* parent, const QUrl& url, const QString& realm, QString
   QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   auto* layout = new QVBoxLayout(&dialog);
   layout->addWidget(prompt);
+  if (refused)
+    layout->addWidget(plainLabel(QStringLiteral("The user name or password was not accepted."), "refusedLabel", &dialog));
   layout->addLayout(form);
   layout->addWidget(buttons);
+  if (!user->isEmpty())
+    passwordEdit->setFocus(); // the name is kept: the password is what to type again
   if (dialog.exec() != QDialog::Accepted)
     return false;
   *user = userEdit->text();

@@ -47,6 +47,8 @@ QString errorPageTitle(int code, bool offline) {
     return {};
   if (offline)
     return QString::fromLatin1(kCannotFindServer);
+  if (code <= -200 && code > -300) // the certificate's errors: refused by the user or by silent mode
+    return QString::fromLatin1(kCertificateError);
   switch (code) {
   case -300: // ERR_INVALID_URL
     return QString::fromLatin1(kInvalidSyntax);
@@ -80,6 +82,12 @@ ErrorText errorText(const QString& title, bool offline) {
   if (title == QLatin1String(kInvalidSyntax))
     return {QStringLiteral("The page cannot be displayed"),
             QStringLiteral("The address is not valid. Check the address and try again.")};
+  if (title == QLatin1String(kCertificateError))
+    return {QStringLiteral("There is a problem with this website's security certificate"),
+            QStringLiteral("The security certificate of this website was not accepted, so the page was not "
+                           "opened. The certificate may not be trusted, may not belong to this address, or may "
+                           "have expired: someone could be trying to read or change what you exchange with "
+                           "this server. Check the address, and go on only to a website you trust.")};
   if (offline)
     return {QStringLiteral("The page cannot be displayed"),
             QStringLiteral("You are working off line: the page cannot be fetched from the network. "
@@ -122,6 +130,31 @@ QString errorPageScript(const QString& title, const QString& address, bool offli
              "if(document.body){document.body.removeAttribute('style');document.body.className='';document.body.innerHTML=e.body;}"
              "return document.title;})(%1)")
       .arg(data);
+}
+
+namespace {
+const QString kErrorLocationPrefix = QStringLiteral("res://tarvolo/");
+} // namespace
+
+QString errorPageLocation(const QString& title, const QString& address) {
+  QString page = QStringLiteral("neterror.htm"); // the engine's own error pages
+  if (title == QLatin1String(kCannotFindServer))
+    page = QStringLiteral("cannotfind.htm");
+  else if (title == QLatin1String(kInvalidSyntax))
+    page = QStringLiteral("syntax.htm");
+  else if (title == QLatin1String(kCertificateError))
+    page = QStringLiteral("certerror.htm");
+  return kErrorLocationPrefix + page + QLatin1Char('#') + address;
+}
+
+std::optional<QString> errorPageAddress(const QString& location) {
+  const QString text = location.trimmed();
+  if (!text.startsWith(kErrorLocationPrefix, Qt::CaseInsensitive))
+    return std::nullopt;
+  const qsizetype hash = text.indexOf(QLatin1Char('#'));
+  if (hash < 0)
+    return std::nullopt;
+  return text.mid(hash + 1); // the failed address may hold a '#' of its own
 }
 
 ProgressPair progressPair(qint64 bytes, int percent, qint64 floor) {

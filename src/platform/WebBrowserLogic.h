@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUrl>
 #include <QtGlobal>
+#include <optional>
 
 namespace platform::webbrowser {
 
@@ -23,6 +24,7 @@ bool isNetworkScheme(const QString& scheme);
 
 inline constexpr const char* kCannotFindServer = "Cannot find server";
 inline constexpr const char* kInvalidSyntax = "Invalid syntax error";
+inline constexpr const char* kCertificateError = "Certificate error";
 
 // The title of the control's own error page for a failed top-level load (the engine's
 // network error code, negative), or an empty text where the engine's page stays.
@@ -33,6 +35,14 @@ QString errorPageHtml(const QString& title, const QString& address, bool offline
 // A script that turns the document in place into that page (for the engine's own error
 // page, so the failed address keeps its history entry and its location).
 QString errorPageScript(const QString& title, const QString& address, bool offline);
+
+// The location the control reports while an error page (its own or the engine's) stands for
+// a failed or refused load of `address`: an address of the control's own, as the classic
+// control's error pages have, so that nothing reads the refused page as the one asked for
+// (an https address there would pass for a secure page). The failed address follows the '#'.
+QString errorPageLocation(const QString& title, const QString& address);
+// The failed address that such a location stands for; none for any other text.
+std::optional<QString> errorPageAddress(const QString& location);
 
 // The classic progress pair for `bytes` received so far while the engine reports
 // `percent` (0..99): progress * 100 / progressMax (64-bit, truncated) gives the percent,

@@ -28,6 +28,7 @@ WebBrowserPage::WebBrowserPage(QWebEngineProfile* profile, QObject* parent)
   connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
           [this](const QUrl& url, QAuthenticator* a, const QString& host) { onAuthentication(url, a, host); });
   connect(this, &QWebEnginePage::newWindowRequested, this, &WebBrowserPage::onNewWindow);
+  connect(this, &QWebEnginePage::loadStarted, this, [this] { m_logInSent.reset(); });
 }
 
 void WebBrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
@@ -78,10 +79,18 @@ void WebBrowserPage::onCertificateError(const QWebEngineCertificateError& error)
 void WebBrowserPage::onAuthentication(const QUrl& url, QAuthenticator* authenticator, const QString& proxyHost) {
   QString user, password;
   const QUrl shown = proxyHost.isEmpty() ? url : QUrl(QStringLiteral("http://") + proxyHost);
-  if (m_silent || !askWebLogIn(QWebEngineView::forPage(this), shown, authenticator->realm(), &user, &password)) {
+  const QString site = shown.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                           .toString();
+  const QString realm = authenticator->realm();
+  const bool refused = m_logInSent && m_logInSent->site == site && m_logInSent->realm == realm;
+  if (refused)
+    user = m_logInSent->user;
+  m_logInSent.reset();
+  if (m_silent || !askWebLogIn(QWebEngineView::forPage(this), shown, realm, &user, &password, refused)) {
     *authenticator = QAuthenticator(); // a null authenticator cancels the request
     return;
   }
+  m_logInSent = LogInSent{site, realm, user};
   authenticator->setUser(user);
   authenticator->setPassword(password);
 }

@@ -5,6 +5,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class QAuthenticator;
 class QWebEngineCertificateError;
@@ -49,6 +50,14 @@ private:
   void onNewWindow(QWebEngineNewWindowRequest& request);
 
   WebBrowserInterceptor* m_interceptor;
+  // The last log-in this page sent during the current load: asked again for the same site
+  // and realm, the server did not take it.
+  struct LogInSent {
+    QString site;
+    QString realm;
+    QString user;
+  };
+  std::optional<LogInSent> m_logInSent;
   bool m_silent = false;
 };
 

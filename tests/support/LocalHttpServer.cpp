@@ -8,9 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <cstring>
@@ -125,8 +128,9 @@ public:
       m_ok = false;
       return;
     }
-    m_ssl->setLocalCertificate(QSslCertificate(QByteArray(kTestCertificate)));
-    m_ssl->setPrivateKey(QSslKey(QByteArray(kTestKey), QSsl::Rsa));
+    const bool own = !server.m_identity.certificatePem.isEmpty();
+    m_ssl->setLocalCertificate(QSslCertificate(own ? server.m_identity.certificatePem : QByteArray(kTestCertificate)));
+    m_ssl->setPrivateKey(QSslKey(own ? server.m_identity.keyPem : QByteArray(kTestKey), QSsl::Rsa));
     m_ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
     m_ssl->startServerEncryption();
     for (int waited = 0; !m_ssl->isEncrypted(); waited += 100) {
@@ -209,6 +213,38 @@ HttpRoute HttpRoute::redirect(const QByteArray& location, int status) {
 }
 
 LocalHttpServer::LocalHttpServer(bool standardPages) : LocalHttpServer(Transport::Plain, standardPages) {}
+
+LocalHttpServer::LocalHttpServer(const TlsIdentity& identity, bool standardPages)
+    : LocalHttpServer(Transport::Tls, standardPages) {
+  std::lock_guard lock(m_mutex); // connections read it on their threads
+  m_identity = identity;
+}
+
+TlsIdentity TlsIdentity::generate() {
+  QTemporaryDir dir;
+  if (!dir.isValid())
+    throw std::runtime_error("TlsIdentity: no temporary folder");
+  const QString cert = dir.filePath(QStringLiteral("cert.pem"));
+  const QString key = dir.filePath(QStringLiteral("key.pem"));
+  QProcess openssl;
+  openssl.start(QStringLiteral("openssl"),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+                 QStringLiteral("-nodes"), QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                 QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1"),
+                 QStringLiteral("-keyout"), key, QStringLiteral("-out"), cert});
+  if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0)
+    throw std::runtime_error("TlsIdentity: openssl could not make a certificate: " +
+                             openssl.readAllStandardError().toStdString());
+  TlsIdentity identity;
+  QFile c(cert), k(key);
+  if (c.open(QIODevice::ReadOnly))
+    identity.certificatePem = c.readAll();
+  if (k.open(QIODevice::ReadOnly))
+    identity.keyPem = k.readAll();
+  if (QSslCertificate(identity.certificatePem).isNull() || QSslKey(identity.keyPem, QSsl::Rsa).isNull())
+    throw std::runtime_error("TlsIdentity: openssl made no usable certificate");
+  return identity;
+}
 
 LocalHttpServer::LocalHttpServer(Transport transport, bool standardPages) : m_tls(transport == Transport::Tls) {
   if (m_tls && !QSslSocket::supportsSsl())

@@ -34,6 +34,8 @@
 // A server made with Transport::Tls speaks https with a self-signed certificate for
 // 127.0.0.1 (a throwaway test key, built in): the engine reports a certificate error, which
 // a test accepts or rejects; its url() starts with "https://". Otherwise pages are plain http.
+// A server made with a TlsIdentity speaks https with that certificate instead: made at test
+// time (TlsIdentity::generate), so each server's certificate is new to the engine.
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -67,12 +69,21 @@ struct HttpRoute {
   static QByteArray htmlText(const QString& title, const QString& bodyHtml);
 };
 
+// A self-signed certificate for 127.0.0.1 and its private key (PEM).
+struct TlsIdentity {
+  QByteArray certificatePem;
+  QByteArray keyPem;
+  // A new one, made with the openssl command; throws std::runtime_error when it cannot.
+  static TlsIdentity generate();
+};
+
 class LocalHttpServer {
 public:
   enum class Transport { Plain, Tls };
   // Starts listening at once; throws std::runtime_error when it cannot.
   explicit LocalHttpServer(bool standardPages = true);
   explicit LocalHttpServer(Transport transport, bool standardPages = true);
+  explicit LocalHttpServer(const TlsIdentity& identity, bool standardPages = true);
   ~LocalHttpServer();
   LocalHttpServer(const LocalHttpServer&) = delete;
   LocalHttpServer& operator=(const LocalHttpServer&) = delete;
@@ -113,6 +124,7 @@ private:
   std::thread m_acceptThread;
   std::vector<std::thread> m_connections;
   std::vector<int> m_connectionFds;
+  TlsIdentity m_identity; // empty: the built-in one
 };
 
 } // namespace testsupport

@@ -245,14 +245,16 @@ TEST_F(BrowserTest, FailedLoadsShowTheControlsOwnPage) {
     EXPECT_EQ(browser->LocationName(), c.title);
     EXPECT_EQ(browser->Type(), htmlDescription());
     EXPECT_EQ(rec->begins, rec->completes);
-    // The attempted address stays the location (as the engine writes it).
+    // The location is the error page's own, which carries the attempted address (as the
+    // engine writes it).
+    const std::optional<QString> attempted = webbrowser::errorPageAddress(browser->LocationURL());
+    ASSERT_TRUE(attempted) << browser->LocationURL().toStdString();
     const webbrowser::ParsedAddress parsed = webbrowser::parseAddress(c.address);
     if (parsed.valid) {
       // The engine may percent-encode more of the query than Qt does.
-      EXPECT_EQ(QUrl::fromPercentEncoding(browser->LocationURL().toUtf8()),
-                QUrl::fromPercentEncoding(parsed.url.toString().toUtf8()));
+      EXPECT_EQ(QUrl::fromPercentEncoding(attempted->toUtf8()), QUrl::fromPercentEncoding(parsed.url.toString().toUtf8()));
     } else {
-      EXPECT_EQ(browser->LocationURL(), c.address);
+      EXPECT_EQ(*attempted, c.address);
     }
     EXPECT_EQ(rec->navigations.last(), browser->LocationURL());
     ASSERT_TRUE(waitUntil([&] { return browser->page()->title() == c.title; }));
@@ -268,8 +270,8 @@ TEST_F(BrowserTest, SyntaxErrorPageKeepsTheTypedAddressInTheHistory) {
   const qsizetype before = rec->navigations.size();
   browser->GoBack();
   ASSERT_TRUE(waitIdleAfter(before));
-  EXPECT_EQ(browser->LocationURL(), typed);
-  EXPECT_EQ(rec->navigations.last(), typed);
+  EXPECT_EQ(webbrowser::errorPageAddress(browser->LocationURL()), typed);
+  EXPECT_EQ(rec->navigations.last(), browser->LocationURL());
   EXPECT_EQ(browser->LocationName(), QStringLiteral("Invalid syntax error"));
 }
 
@@ -278,7 +280,7 @@ TEST_F(BrowserTest, OffLineBlocksTheNetworkButNotLocalFiles) {
   EXPECT_TRUE(browser->Offline());
   ASSERT_TRUE(load(server.url("/page1")));
   EXPECT_EQ(browser->LocationName(), QStringLiteral("Cannot find server"));
-  EXPECT_EQ(browser->LocationURL(), server.url("/page1"));
+  EXPECT_EQ(webbrowser::errorPageAddress(browser->LocationURL()), server.url("/page1"));
   EXPECT_EQ(server.hits("/page1"), 0);
   EXPECT_TRUE(pageText().contains(QStringLiteral("off line")));
 
@@ -394,7 +396,9 @@ TEST_F(BrowserTest, SilentModeRejectsCertificateErrorsWithoutAsking) {
     browser->setSilent(c.silent);
     ASSERT_TRUE(load(secure.url("/page1")));
     EXPECT_EQ(questions, c.questions);
-    EXPECT_EQ(browser->LocationURL(), secure.url("/page1"));
+    // A refused page's location is the error page's, which carries the address.
+    EXPECT_EQ(browser->LocationURL() == secure.url("/page1"), c.shown);
+    EXPECT_EQ(webbrowser::errorPageAddress(browser->LocationURL()) == secure.url("/page1"), !c.shown);
     EXPECT_EQ(browser->LocationName() == QStringLiteral("Page One"), c.shown);
     EXPECT_EQ(secure.hits("/page1"), c.shown ? 1 : 0);
   }

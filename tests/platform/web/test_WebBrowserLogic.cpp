@@ -63,7 +63,8 @@ TEST(WebBrowserErrorPage, TitleByNetworkError) {
       {-201, true, "Cannot find server"},
       {-3, false, ""},                     // stopped, or became a download
       {-3, true, ""},
-      {-201, false, ""},                   // certificate errors keep the engine's page
+      {-201, false, "Certificate error"},  // a refused certificate
+      {-202, false, "Certificate error"},
       {-312, false, "Cannot find server"}, // a port the engine refuses to try (9, 25, ...)
       {-310, false, ""},                    // too many redirects
   };
