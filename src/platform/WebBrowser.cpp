@@ -78,6 +78,15 @@ QString pdfFileOf(const QPrinter& printer) {
   return {};
 }
 
+// Told from the event loop, as the engine or a closing window may be where it is noticed.
+void tellPrintFailed(const QString& text) {
+  QTimer::singleShot(0, QCoreApplication::instance(), [text] { guarded([&] { ShowErrorBox(text); }); });
+}
+
+QString notPrintedText(const QString& file) {
+  return QStringLiteral("The page could not be printed to %1").arg(QDir::toNativeSeparators(file));
+}
+
 // Whether a file can be written at `target` (its folder exists and takes it).
 bool canWriteAt(const QFileInfo& target) {
   const QFileInfo dir(target.absolutePath());
@@ -168,6 +177,8 @@ struct TWebBrowser::Impl {
   bool titleSent = false;
   int backState = -1, forwardState = -1;
   bool printingHere = false;
+  QString pdfPrinting; // the file a running print writes, "" for paper
+  quint64 printSeq = 0;
 
   // The control's own pages shown with setHtml: the address each stands for.
   struct OwnPage {
@@ -252,6 +263,13 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent), d(std::make_unique<
     }
   });
   connect(d->view, &QWebEngineView::printFinished, this, [this](bool) { d->endPrint(); });
+  connect(d->page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+    // The engine never answers for a PDF whose renderer died.
+    if (!d->pdfPrinting.isEmpty()) {
+      tellPrintFailed(notPrintedText(d->pdfPrinting));
+      d->endPrint();
+    }
+  });
   connect(sharedProfile(), &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* r) {
     if (r->page() == d->page && !r->isSavePageDownload() && r->state() == QWebEngineDownloadRequest::DownloadRequested)
       d->download(r);
@@ -263,6 +281,10 @@ TWebBrowser::~TWebBrowser() {
   d->sampler.stop();
   d->finishWait.stop();
   d->startWait.stop();
+  // The engine drops a PDF it has not handed over when its page goes.
+  if (!d->pdfPrinting.isEmpty())
+    tellPrintFailed(QStringLiteral("Printing to %1 stopped: its window was closed")
+                        .arg(QDir::toNativeSeparators(d->pdfPrinting)));
   d->endPrint();
   QObject::disconnect(d->page, nullptr, this, nullptr);
   QObject::disconnect(d->view, nullptr, this, nullptr);
@@ -751,33 +773,30 @@ void TWebBrowser::Impl::printToPdf(const QString& path) {
                                .toStdString());
   const QPrinter& printer = sharedPrinter();
   const QPageRanges ranges = printer.printRange() == QPrinter::PageRange ? printer.pageRanges() : QPageRanges();
+  const QString file = target.absoluteFilePath();
   g_printing = true;
   printingHere = true;
-  const QString file = target.absoluteFilePath();
+  pdfPrinting = file;
+  const quint64 seq = ++printSeq;
   const std::weak_ptr<int> guard = alive;
   page->printToPdf(
-      [this, guard, file](const QByteArray& pdf) {
+      [this, guard, file, seq](const QByteArray& pdf) {
         guarded([&] {
-          // The engine also answers when the page goes away: then nothing is left to print.
-          const bool here = !guard.expired();
-          if (pdf.isEmpty() && !here)
-            return;
+          if (guard.expired() || seq != printSeq || pdfPrinting.isEmpty())
+            return; // its end has been told already (window closed, renderer gone)
           const QString where = QDir::toNativeSeparators(file);
           QString error;
           if (pdf.isEmpty()) {
-            error = QStringLiteral("The page could not be printed to %1").arg(where);
+            error = notPrintedText(file);
           } else {
             // Whole or not at all: an earlier file of that name stays as it was on a failure.
             QSaveFile out(file);
             if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit())
               error = QStringLiteral("Cannot print to %1: %2").arg(where, out.errorString());
           }
-          if (here)
-            endPrint();
-          if (!error.isEmpty()) {
-            // Told from the event loop: the engine may be answering from within a close.
-            QTimer::singleShot(0, QCoreApplication::instance(), [error] { guarded([&] { ShowErrorBox(error); }); });
-          }
+          endPrint();
+          if (!error.isEmpty())
+            tellPrintFailed(error);
         });
       },
       printer.pageLayout(), ranges);
@@ -788,6 +807,7 @@ void TWebBrowser::Impl::endPrint() {
     printingHere = false;
     g_printing = false;
   }
+  pdfPrinting.clear();
 }
 
 void TWebBrowser::Impl::properties() {

@@ -200,3 +200,51 @@ TEST_F(WebBrowserPrintTest, AFileThatCannotBeWrittenIsReported) {
     setMessageResponder({});
   }
 }
+
+// A print whose end the engine never tells (its window closed, its renderer gone) is told
+// as not done, and printing is possible again.
+TEST_F(WebBrowserPrintTest, APrintCutShortIsToldAndPrintingComesBack) {
+  QString body; // long enough that the PDF is still being made when the print is cut short
+  for (int i = 0; i < 20000; ++i)
+    body += QStringLiteral("<p>Line %1 of a long page</p>").arg(i);
+  server.setRoute("/long", testsupport::HttpRoute::html("Long", body));
+  struct Case {
+    const char* name;
+    bool closeWindow; // else the page's renderer is killed
+    const char* told;
+  } cases[] = {{"window closed", true, "Printing to %1 stopped: its window was closed."},
+               {"renderer killed", false, "The page could not be printed to %1."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!browser) {
+      browser = std::make_unique<TWebBrowser>();
+      browser->resize(800, 600);
+      browser->show();
+      rec = std::make_unique<webtest::Recorder>(*browser);
+    }
+    ASSERT_TRUE(load(server.url("/long")));
+    const QString pdf = tmp.filePath(QStringLiteral("%1.pdf").arg(QString::fromLatin1(c.name)));
+    QStringList errors;
+    setMessageResponder([&](const MessageRecord& m) {
+      errors << m.text;
+      return int(mrOk);
+    });
+    printDialogChooses(pdf);
+    browser->ExecWB(OLECMDID_PRINT);
+    if (c.closeWindow) {
+      // As a person closes it: not within the engine's first moments on the request, when
+      // the engine itself cannot yet let the page go.
+      waitUntil([] { return false; }, 100);
+      rec.reset();
+      browser.reset();
+    } else {
+      browser->page()->load(QUrl(QStringLiteral("chrome://kill")));
+    }
+    ASSERT_TRUE(waitUntil([&] { return !errors.isEmpty(); }));
+    EXPECT_EQ(errors, QStringList{QString::fromLatin1(c.told).arg(pdf)});
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+    TWebBrowser other;
+    EXPECT_EQ(other.QueryStatusWB(OLECMDID_PAGESETUP), kReady);
+    setMessageResponder({});
+  }
+}
