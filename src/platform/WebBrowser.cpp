@@ -8,6 +8,8 @@
 // event handler that starts a new load ends the events of the old one.
 #include "WebBrowser.h"
 
+#include "Application.h"
+#include "Messages.h"
 #include "Registry.h"
 #include "WebBrowserDialogs.h"
 #include "WebBrowserLogic.h"
@@ -26,6 +28,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
@@ -64,6 +67,31 @@ QWebEngineProfile* sharedProfile() {
 bool g_printing = false;
 
 bool printerBusy() { return g_printing || TWebBrowser::sharedPrinter().printerState() == QPrinter::Active; }
+
+// The PDF file a printer writes, or "" for a printer that prints on paper.
+QString pdfFileOf(const QPrinter& printer) {
+  const QString file = printer.outputFileName();
+  if (file.isEmpty())
+    return {};
+  if (printer.outputFormat() == QPrinter::PdfFormat || file.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+    return file;
+  return {};
+}
+
+// Told from the event loop, as the engine or a closing window may be where it is noticed.
+void tellPrintFailed(const QString& text) {
+  QTimer::singleShot(0, QCoreApplication::instance(), [text] { guarded([&] { ShowErrorBox(text); }); });
+}
+
+QString notPrintedText(const QString& file) {
+  return QStringLiteral("The page could not be printed to %1").arg(QDir::toNativeSeparators(file));
+}
+
+// Whether a file can be written at `target` (its folder exists and takes it).
+bool canWriteAt(const QFileInfo& target) {
+  const QFileInfo dir(target.absolutePath());
+  return dir.isDir() && dir.isWritable() && !(target.exists() && (target.isDir() || !target.isWritable()));
+}
 
 // Runs in the page's own world: a world of our own would cost every renderer half a
 // megabyte. The page can thus change what it reads, but only about itself (its ready state,
@@ -149,6 +177,8 @@ struct TWebBrowser::Impl {
   bool titleSent = false;
   int backState = -1, forwardState = -1;
   bool printingHere = false;
+  QString pdfPrinting; // the file a running print writes, "" for paper
+  quint64 printSeq = 0;
 
   // The control's own pages shown with setHtml: the address each stands for.
   struct OwnPage {
@@ -195,6 +225,8 @@ struct TWebBrowser::Impl {
   void copy();
   void saveAs();
   void print();
+  void printToPdf(const QString& path);
+  void endPrint();
   void properties();
 };
 
@@ -238,10 +270,12 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent), d(std::make_unique<
       d->finish({});
     }
   });
-  connect(d->view, &QWebEngineView::printFinished, this, [this](bool) {
-    if (d->printingHere) {
-      d->printingHere = false;
-      g_printing = false;
+  connect(d->view, &QWebEngineView::printFinished, this, [this](bool) { d->endPrint(); });
+  connect(d->page, &QWebEnginePage::renderProcessTerminated, this, [this] {
+    // The engine never answers for a PDF whose renderer died.
+    if (!d->pdfPrinting.isEmpty()) {
+      tellPrintFailed(notPrintedText(d->pdfPrinting));
+      d->endPrint();
     }
   });
   connect(sharedProfile(), &QWebEngineProfile::downloadRequested, this, [this](QWebEngineDownloadRequest* r) {
@@ -255,8 +289,11 @@ TWebBrowser::~TWebBrowser() {
   d->sampler.stop();
   d->finishWait.stop();
   d->startWait.stop();
-  if (d->printingHere)
-    g_printing = false;
+  // The engine drops a PDF it has not handed over when its page goes.
+  if (!d->pdfPrinting.isEmpty())
+    tellPrintFailed(QStringLiteral("Printing to %1 stopped: its window was closed")
+                        .arg(QDir::toNativeSeparators(d->pdfPrinting)));
+  d->endPrint();
   QObject::disconnect(d->page, nullptr, this, nullptr);
   QObject::disconnect(d->view, nullptr, this, nullptr);
   if (QWebEngineProfile* profile = d->page->profile())
@@ -715,8 +752,7 @@ void TWebBrowser::Impl::saveAs() {
   if (path.isEmpty())
     return;
   const QFileInfo target(path);
-  const QFileInfo dir(target.absolutePath());
-  if (!dir.isDir() || !dir.isWritable() || (target.exists() && !target.isWritable()))
+  if (!canWriteAt(target))
     throw EWebBrowserError(QStringLiteral("Cannot save the page as %1").arg(QDir::toNativeSeparators(path)).toStdString());
   const QString suffix = target.suffix().toLower();
   QWebEngineDownloadRequest::SavePageFormat format = QWebEngineDownloadRequest::SingleHtmlSaveFormat;
@@ -738,9 +774,60 @@ void TWebBrowser::Impl::print() {
   }
   if (!accepted || printerBusy())
     return;
+  if (const QString pdf = pdfFileOf(printer); !pdf.isEmpty()) {
+    printToPdf(pdf);
+    return;
+  }
   g_printing = true;
   printingHere = true;
   view->print(&printer);
+}
+
+// The engine writes a PDF itself, its text kept as text (painting it into the printer would
+// make it a picture of the page), with the printer's page size, orientation and margins.
+void TWebBrowser::Impl::printToPdf(const QString& path) {
+  const QFileInfo target(path);
+  if (!canWriteAt(target))
+    throw EWebBrowserError(QStringLiteral("Cannot print to %1")
+                               .arg(QDir::toNativeSeparators(target.absoluteFilePath()))
+                               .toStdString());
+  const QPrinter& printer = sharedPrinter();
+  const QPageRanges ranges = printer.printRange() == QPrinter::PageRange ? printer.pageRanges() : QPageRanges();
+  const QString file = target.absoluteFilePath();
+  g_printing = true;
+  printingHere = true;
+  pdfPrinting = file;
+  const quint64 seq = ++printSeq;
+  const std::weak_ptr<int> guard = alive;
+  page->printToPdf(
+      [this, guard, file, seq](const QByteArray& pdf) {
+        guarded([&] {
+          if (guard.expired() || seq != printSeq || pdfPrinting.isEmpty())
+            return; // its end has been told already (window closed, renderer gone)
+          const QString where = QDir::toNativeSeparators(file);
+          QString error;
+          if (pdf.isEmpty()) {
+            error = notPrintedText(file);
+          } else {
+            // Whole or not at all: an earlier file of that name stays as it was on a failure.
+            QSaveFile out(file);
+            if (!out.open(QIODevice::WriteOnly) || out.write(pdf) != pdf.size() || !out.commit())
+              error = QStringLiteral("Cannot print to %1: %2").arg(where, out.errorString());
+          }
+          endPrint();
+          if (!error.isEmpty())
+            tellPrintFailed(error);
+        });
+      },
+      printer.pageLayout(), ranges);
+}
+
+void TWebBrowser::Impl::endPrint() {
+  if (printingHere) {
+    printingHere = false;
+    g_printing = false;
+  }
+  pdfPrinting.clear();
 }
 
 void TWebBrowser::Impl::properties() {
