@@ -2,6 +2,8 @@
 
 #include "WebBrowserDialogs.h"
 #include "WebBrowserLogic.h"
+#include "WebBrowserPermissions.h"
+#include "WebBrowserScriptDialogs.h"
 
 #include <QAuthenticator>
 #include <QWebEngineCertificateError>
@@ -28,6 +30,7 @@ WebBrowserPage::WebBrowserPage(QWebEngineProfile* profile, QObject* parent)
   connect(this, &QWebEnginePage::proxyAuthenticationRequired, this,
           [this](const QUrl& url, QAuthenticator* a, const QString& host) { onAuthentication(url, a, host); });
   connect(this, &QWebEnginePage::newWindowRequested, this, &WebBrowserPage::onNewWindow);
+  answerPermissionRequests(this);
 }
 
 void WebBrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
@@ -37,7 +40,7 @@ void WebBrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& 
     hook(TWebBrowser::ScriptDialog::Alert, msg, nullptr);
     return;
   }
-  QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+  showScriptAlert(QWebEngineView::forPage(this), securityOrigin, msg);
 }
 
 bool WebBrowserPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
@@ -45,7 +48,7 @@ bool WebBrowserPage::javaScriptConfirm(const QUrl& securityOrigin, const QString
     return false; // an unanswered question is a "no"
   if (const auto& hook = webBrowserDialogHooks().scriptDialog)
     return hook(TWebBrowser::ScriptDialog::Confirm, msg, nullptr);
-  return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+  return askScriptConfirm(QWebEngineView::forPage(this), securityOrigin, msg);
 }
 
 bool WebBrowserPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
@@ -59,7 +62,7 @@ bool WebBrowserPage::javaScriptPrompt(const QUrl& securityOrigin, const QString&
       *result = text;
     return ok;
   }
-  return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+  return askScriptPrompt(QWebEngineView::forPage(this), securityOrigin, msg, defaultValue, result);
 }
 
 void WebBrowserPage::onCertificateError(const QWebEngineCertificateError& error) {
