@@ -44,8 +44,8 @@ void WebBrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& 
 }
 
 bool WebBrowserPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
-  if (m_silent)
-    return false; // an unanswered question is a "no"
+  if (m_silent) // an unanswered question is a "no"; but a page unasked never holds the user on it
+    return isLeavePageQuestion(msg);
   if (const auto& hook = webBrowserDialogHooks().scriptDialog)
     return hook(TWebBrowser::ScriptDialog::Confirm, msg, nullptr);
   return askScriptConfirm(QWebEngineView::forPage(this), securityOrigin, msg);

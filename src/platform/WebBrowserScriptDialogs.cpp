@@ -1,6 +1,7 @@
 #include "WebBrowserScriptDialogs.h"
 #include "platform/PlainText.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -105,6 +106,11 @@ bool askScriptPrompt(QWidget* parent, const QUrl& origin, const QString& message
   if (result)
     *result = text;
   return true;
+}
+
+bool isLeavePageQuestion(const QString& message) {
+  return message == QCoreApplication::translate(
+                        "QWebEnginePage", "Are you sure you want to leave this page? Changes that you made may not be saved.");
 }
 
 } // namespace platform

@@ -19,4 +19,8 @@ bool askScriptConfirm(QWidget* parent, const QUrl& securityOrigin, const QString
 bool askScriptPrompt(QWidget* parent, const QUrl& securityOrigin, const QString& message,
                      const QString& defaultValue, QString* result);
 
+// The engine asks whether to leave a page that wants to be kept (its beforeunload) as a
+// confirm with this fixed text.
+bool isLeavePageQuestion(const QString& message);
+
 } // namespace platform

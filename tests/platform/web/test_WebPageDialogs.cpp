@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 #include <functional>
 
 using namespace platform;
@@ -129,6 +130,60 @@ TEST_F(PageDialogsTest, ScriptDialogsShowThePageTextAndHandBackWhatWasTyped) {
     if (c.hasEdit) {
       EXPECT_EQ(seen.editText, c.editText);
       EXPECT_TRUE(seen.editFocused);
+    }
+  }
+}
+
+TEST_F(PageDialogsTest, APageThatAsksBeforeItIsLeftIsLeftInSilentModeAndAsksOtherwise) {
+  server.setRoute(QStringLiteral("/guarded"),
+                  testsupport::HttpRoute::html(QStringLiteral("Guarded"),
+                                               QStringLiteral("<script>window.onbeforeunload = function (e) {"
+                                                              " e.preventDefault(); e.returnValue = 'x'; return 'x'; };"
+                                                              "document.onmousedown = function () { document.title = 'Guarded, clicked'; };"
+                                                              "</script><p style='height:2000px'>Guarded</p>")));
+  // Each case starts on another page than the guarded one (the last stays there).
+  struct Case {
+    const char* name;
+    bool silent;
+    int key;      // the answer to the question, when one is asked
+    int questions;
+    const char* title;
+  } cases[] = {
+      {"silent", true, 0, 0, "Page Two"},
+      {"leave", false, Qt::Key_Return, 1, "Page Two"},
+      {"stay", false, Qt::Key_Escape, 1, "Guarded, clicked"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    browser->setSilent(c.silent);
+    ASSERT_TRUE(load(server.url("/guarded")));
+    // The page asks only once the user has done something in it.
+    QWidget* content = browser->view()->focusProxy();
+    ASSERT_NE(content, nullptr);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+          QTest::mouseClick(content, Qt::LeftButton, {}, QPoint(100, 100));
+          return browser->page()->title() == QLatin1String("Guarded, clicked");
+        },
+        30000));
+    QString message;
+    ModalWatch watch(QStringLiteral("webScriptDialog"), [&](QWidget* dialog) {
+      if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("messageLabel")))
+        message = label->text();
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key(c.key));
+    });
+    const int page2Hits = server.hits("/page2");
+    browser->Navigate(server.url("/page2"));
+    ASSERT_TRUE(waitUntil([&] { return watch.shown + watch.strangers > 0 || browser->LocationName() == "Page Two"; }, 30000));
+    EXPECT_TRUE(waitUntil([&] { return !browser->Busy() && browser->page()->title() == QLatin1String(c.title); }, 30000))
+        << browser->page()->title().toStdString();
+    // A stay leaves the page as it was: nothing of the other page was asked for.
+    pageText();
+    EXPECT_EQ(server.hits("/page2") - page2Hits, c.key == Qt::Key_Escape ? 0 : 1);
+    EXPECT_EQ(watch.shown, c.questions);
+    EXPECT_EQ(watch.strangers, 0);
+    if (c.questions) {
+      EXPECT_TRUE(message.contains(QStringLiteral("leave this page"))) << message.toStdString();
     }
   }
 }
