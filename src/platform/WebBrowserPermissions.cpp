@@ -2,6 +2,7 @@
 #include "WebBrowserPage.h"
 #include "platform/PlainText.h"
 
+#include <QGeoPositionInfoSource>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QWebEngineView>
 #include <list>
 #include <map>
+#include <memory>
 #include <utility>
 
 namespace platform {
@@ -50,22 +52,34 @@ void answer(QWebEnginePage* page, const QUrl& origin, Feature feature, bool gran
 }
 
 bool ask(QWidget* parent, const QString& site, const QString& wish, Question& question) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Permission"),
-                  WrappableText(QStringLiteral("%1 wants to %2.\n\nDo you allow it?").arg(site, wish), kBoxChars),
-                  QMessageBox::Yes | QMessageBox::No, parent);
-  box.setObjectName(QStringLiteral("webPermissionQuestion"));
-  box.setTextFormat(Qt::PlainText);
-  box.button(QMessageBox::Yes)->setText(QStringLiteral("&Allow"));
-  box.button(QMessageBox::No)->setText(QStringLiteral("&Don't allow"));
-  box.setDefaultButton(QMessageBox::No);
-  box.setEscapeButton(QMessageBox::No);
-  question.box = &box;
-  return box.exec() == QMessageBox::Yes;
+  // On the heap: closing the window it belongs to takes the question with it.
+  QPointer<QMessageBox> box = new QMessageBox(
+      QMessageBox::Question, QStringLiteral("Permission"),
+      WrappableText(QStringLiteral("%1 wants to %2.\n\nDo you allow it?").arg(site, wish), kBoxChars),
+      QMessageBox::Yes | QMessageBox::No, parent);
+  box->setObjectName(QStringLiteral("webPermissionQuestion"));
+  box->setTextFormat(Qt::PlainText);
+  box->button(QMessageBox::Yes)->setText(QStringLiteral("&Allow"));
+  box->button(QMessageBox::No)->setText(QStringLiteral("&Don't allow"));
+  box->setDefaultButton(QMessageBox::No);
+  box->setEscapeButton(QMessageBox::No);
+  question.box = box;
+  const bool granted = box->exec() == QMessageBox::Yes && box;
+  delete box;
+  return granted;
+}
+
+// The engine waits for ever for a position from a location service that cannot give one
+// (none running on the computer): a question whose "allow" leaves the page waiting is not
+// asked.
+bool locationServiceWorks() {
+  const std::unique_ptr<QGeoPositionInfoSource> source(QGeoPositionInfoSource::createDefaultSource(nullptr));
+  return source && source->error() == QGeoPositionInfoSource::NoError;
 }
 
 void onRequest(WebBrowserPage* page, const QUrl& origin, Feature feature) {
   const QString wish = permissionWish(feature);
-  if (page->silent() || wish.isEmpty()) {
+  if (page->silent() || wish.isEmpty() || (feature == QWebEnginePage::Geolocation && !locationServiceWorks())) {
     answer(page, origin, feature, false);
     return;
   }
@@ -84,7 +98,7 @@ void onRequest(WebBrowserPage* page, const QUrl& origin, Feature feature) {
   question.waiting.emplace_back(page, origin);
   const auto self = std::prev(questions().end());
   const bool granted = ask(QWebEngineView::forPage(page), key.first, wish, question);
-  // Every request that gave up while the question was open has left the list; an answer
+  // The requests of pages closed while the question was open have left the list; an answer
   // to none is not one to keep.
   const auto waiting = std::move(self->waiting);
   questions().erase(self);
@@ -94,17 +108,6 @@ void onRequest(WebBrowserPage* page, const QUrl& origin, Feature feature) {
   for (const auto& [asker, askerOrigin] : waiting)
     if (asker)
       answer(asker, askerOrigin, feature, granted);
-}
-
-void onCanceled(QWebEnginePage* page, const QUrl& origin, Feature feature) {
-  const Key key{siteOf(origin), int(feature)};
-  for (Question& q : questions()) {
-    if (q.key != key)
-      continue;
-    q.waiting.remove_if([&](const auto& w) { return w.first == page || !w.first; });
-    if (q.waiting.empty() && q.box)
-      q.box->done(QMessageBox::No);
-  }
 }
 
 } // namespace
@@ -136,8 +139,7 @@ void answerPermissionRequests(WebBrowserPage* page) {
   QObject::connect(
       page, &QWebEnginePage::featurePermissionRequested, page,
       [page](const QUrl& origin, Feature feature) { onRequest(page, origin, feature); }, Qt::QueuedConnection);
-  QObject::connect(page, &QWebEnginePage::featurePermissionRequestCanceled, page,
-                   [page](const QUrl& origin, Feature feature) { onCanceled(page, origin, feature); });
+  // A page closed while its question is open takes its requests with it.
   QObject::connect(page, &QObject::destroyed, [page] {
     for (Question& q : questions()) {
       q.waiting.remove_if([&](const auto& w) { return !w.first || w.first == page; });

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QUrl>
@@ -43,15 +44,16 @@ QWidget* messageWidget(const QString& message, QWidget* parent) {
 }
 
 bool runScriptDialog(QWidget* parent, Kind kind, const QUrl& origin, const QString& message, QString* text) {
-  QDialog dialog(parent);
-  dialog.setObjectName(QStringLiteral("webScriptDialog"));
+  // On the heap: closing the window it belongs to takes the dialog with it.
+  QPointer<QDialog> dialog = new QDialog(parent);
+  dialog->setObjectName(QStringLiteral("webScriptDialog"));
   const QString title = CaptionText(scriptDialogTitle(origin));
-  dialog.setWindowTitle(title);
-  auto* layout = new QVBoxLayout(&dialog);
-  layout->addWidget(messageWidget(message, &dialog));
+  dialog->setWindowTitle(title);
+  auto* layout = new QVBoxLayout(dialog.data());
+  layout->addWidget(messageWidget(message, dialog.data()));
   QLineEdit* edit = nullptr;
   if (kind == Kind::Prompt) {
-    edit = new QLineEdit(&dialog);
+    edit = new QLineEdit(dialog.data());
     edit->setObjectName(QStringLiteral("promptEdit"));
     edit->setMaxLength(std::max(edit->maxLength(), int(text->size()))); // the default whole
     edit->setText(*text);
@@ -59,21 +61,22 @@ bool runScriptDialog(QWidget* parent, Kind kind, const QUrl& origin, const QStri
     layout->addWidget(edit);
   }
   auto* buttons = new QDialogButtonBox(
-      kind == Kind::Alert ? QDialogButtonBox::Ok : QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+      kind == Kind::Alert ? QDialogButtonBox::Ok : QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog.data());
   buttons->button(QDialogButtonBox::Ok)->setDefault(true);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog.data(), &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, dialog.data(), &QDialog::reject);
   layout->addWidget(buttons);
   // Wide enough for the window manager to show the whole title (within the screen).
   const QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
   const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
-  const int titleWidth = dialog.fontMetrics().horizontalAdvance(title) * 5 / 4 + 160;
-  dialog.setMinimumWidth(std::min(std::max(360, titleWidth), screenWidth * 9 / 10));
+  const int titleWidth = dialog->fontMetrics().horizontalAdvance(title) * 5 / 4 + 160;
+  dialog->setMinimumWidth(std::min(std::max(360, titleWidth), screenWidth * 9 / 10));
   if (edit)
     edit->setFocus();
-  const bool ok = dialog.exec() == QDialog::Accepted;
+  const bool ok = dialog->exec() == QDialog::Accepted && dialog;
   if (ok && edit)
     *text = edit->text();
+  delete dialog;
   return ok;
 }
 

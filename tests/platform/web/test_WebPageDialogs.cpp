@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGeoPositionInfoSource>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QWebEngineView>
 #include <functional>
+#include <memory>
 
 using namespace platform;
 using webtest::BrowserTest;
@@ -198,37 +200,51 @@ TEST_F(PageDialogsTest, PermissionRequestsAreAnsweredAndRememberedForTheRun) {
       "  function (e) { document.title = 'location:' + (e.code === 1 ? 'refused' : 'allowed') + ':' + Date.now(); }); }"
       "</script>");
   server.setRoute(QStringLiteral("/ask"), testsupport::HttpRoute::html(QStringLiteral("Ask"), page));
-  ASSERT_TRUE(load(server.url("/ask")));
-  // A second window of the same run, on the same site.
+  const QString site = server.url().chopped(1);
+  const QString otherSite = QStringLiteral("http://localhost:%1").arg(server.port());
+  // A second window of the same run.
   TWebBrowser other;
   other.resize(400, 300);
   other.show();
-  bool otherLoaded = false;
-  QObject::connect(&other, &TWebBrowser::NavigateComplete2, &other, [&] { otherLoaded = true; });
-  other.Navigate(server.url("/ask"));
-  ASSERT_TRUE(waitUntil([&] { return otherLoaded && !other.Busy(); }));
+  // The engine waits for ever for a position from a location service that is not running: the
+  // request is then refused without a question.
+  const bool locationService = [] {
+    std::unique_ptr<QGeoPositionInfoSource> source(QGeoPositionInfoSource::createDefaultSource(nullptr));
+    return source && source->error() == QGeoPositionInfoSource::NoError;
+  }();
 
   struct Case {
     const char* name;
-    QWebEnginePage* page;
+    TWebBrowser* window;
+    QString site;
     QString call;
     int questions;             // 1 = asked, 0 = answered from what the user said before
     QMessageBox::StandardButton click;
     QString answer;
   } cases[] = {
-      {"notifications allowed", browser->page(), QStringLiteral("notifications()"), 1, QMessageBox::Yes,
+      {"notifications allowed", browser.get(), site, QStringLiteral("notifications()"), 1, QMessageBox::Yes,
        QStringLiteral("notifications:granted")},
-      {"notifications again", browser->page(), QStringLiteral("notifications()"), 0, QMessageBox::NoButton,
+      {"notifications again, other window", &other, site, QStringLiteral("notifications()"), 0, QMessageBox::NoButton,
        QStringLiteral("notifications:granted")},
-      {"location refused", browser->page(), QStringLiteral("locate()"), 1, QMessageBox::No,
+      {"notifications refused", &other, otherSite, QStringLiteral("notifications()"), 1, QMessageBox::No,
+       QStringLiteral("notifications:denied")},
+      {"notifications again, first window", browser.get(), otherSite, QStringLiteral("notifications()"), 0,
+       QMessageBox::NoButton, QStringLiteral("notifications:denied")},
+      {"location refused", browser.get(), otherSite, QStringLiteral("locate()"), locationService ? 1 : 0,
+       QMessageBox::No, QStringLiteral("location:refused")},
+      {"location again", browser.get(), otherSite, QStringLiteral("locate()"), 0, QMessageBox::NoButton,
        QStringLiteral("location:refused")},
-      {"location again, other window", other.page(), QStringLiteral("locate()"), 0, QMessageBox::NoButton,
-       QStringLiteral("location:refused")},
-      {"notifications, other window", other.page(), QStringLiteral("notifications()"), 0, QMessageBox::NoButton,
-       QStringLiteral("notifications:granted")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    QWebEnginePage* p = c.window->page();
+    if (!p->url().toString().startsWith(c.site)) {
+      bool loaded = false;
+      QObject context;
+      QObject::connect(c.window, &TWebBrowser::NavigateComplete2, &context, [&] { loaded = true; });
+      c.window->Navigate(c.site + QStringLiteral("/ask"));
+      ASSERT_TRUE(waitUntil([&] { return loaded && !c.window->Busy(); }));
+    }
     QString question;
     ModalWatch watch(QStringLiteral("webPermissionQuestion"), [&](QWidget* w) {
       auto* box = qobject_cast<QMessageBox*>(w);
@@ -238,15 +254,15 @@ TEST_F(PageDialogsTest, PermissionRequestsAreAnsweredAndRememberedForTheRun) {
       else
         box->done(QMessageBox::No);
     });
-    const QString before = c.page->title();
-    c.page->runJavaScript(c.call);
-    ASSERT_TRUE(waitUntil([&] { return c.page->title() != before && c.page->title().startsWith(c.answer.section(u':', 0, 0)); },
+    const QString before = p->title();
+    p->runJavaScript(c.call);
+    ASSERT_TRUE(waitUntil([&] { return p->title() != before && p->title().startsWith(c.answer.section(u':', 0, 0)); },
                           30000));
-    EXPECT_EQ(c.page->title().section(u':', 0, 1), c.answer);
+    EXPECT_EQ(p->title().section(u':', 0, 1), c.answer);
     EXPECT_EQ(watch.shown, c.questions);
     EXPECT_EQ(watch.strangers, 0);
     if (c.questions) {
-      EXPECT_TRUE(question.startsWith(server.url().chopped(1) + QStringLiteral(" wants to "))) << question.toStdString();
+      EXPECT_TRUE(question.startsWith(c.site + QStringLiteral(" wants to "))) << question.toStdString();
     }
   }
 }
@@ -262,4 +278,33 @@ TEST_F(PageDialogsTest, SilentModeRefusesPermissionsWithoutAsking) {
                             QStringLiteral("denied")))
       << browser->page()->title().toStdString();
   EXPECT_EQ(watch.shown, 0);
+}
+
+TEST_F(PageDialogsTest, AQuestionWhosePageIsClosedGoesAndIsNotRemembered) {
+  server.setRoute(QStringLiteral("/ask"), testsupport::HttpRoute::html(QStringLiteral("Ask"), QStringLiteral("<p>Ask</p>")));
+  const QString ask = QStringLiteral("Notification.requestPermission().then(function (r) { document.title = r; });");
+  ASSERT_TRUE(load(server.url("/ask")));
+  bool closed = false;
+  ModalWatch watch(QStringLiteral("webPermissionQuestion"), [&](QWidget* box) {
+    if (!closed) {
+      closed = true;
+      rec.reset();
+      browser.reset(); // the window goes while its question is open
+      return;
+    }
+    QTest::mouseClick(static_cast<QMessageBox*>(box)->button(QMessageBox::Yes), Qt::LeftButton);
+  });
+  browser->page()->runJavaScript(ask);
+  ASSERT_TRUE(waitUntil([&] { return closed && !QApplication::activeModalWidget(); }, 30000));
+
+  // The same site in a new window is asked anew.
+  browser = std::make_unique<TWebBrowser>();
+  browser->show();
+  rec = std::make_unique<webtest::Recorder>(*browser);
+  ASSERT_TRUE(load(server.url("/ask")));
+  browser->page()->runJavaScript(ask);
+  ASSERT_TRUE(waitUntil([&] { return browser->page()->title() == QLatin1String("granted"); }, 30000))
+      << browser->page()->title().toStdString() << " shown " << watch.shown << " strangers " << watch.strangers;
+  EXPECT_EQ(watch.shown, 2);
+  EXPECT_EQ(watch.strangers, 0);
 }
