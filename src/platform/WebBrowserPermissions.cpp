@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineFullScreenRequest>
@@ -15,6 +16,7 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace platform {
@@ -38,7 +40,7 @@ std::map<Key, bool>& answers() {
 // again, from this or another window, while it is open).
 struct Question {
   Key key;
-  std::list<std::pair<QPointer<QWebEnginePage>, QUrl>> waiting;
+  std::list<std::pair<QPointer<WebBrowserPage>, QUrl>> waiting;
   QPointer<QMessageBox> box;
 };
 std::list<Question>& questions() {
@@ -51,7 +53,8 @@ void answer(QWebEnginePage* page, const QUrl& origin, Feature feature, bool gran
                              granted ? QWebEnginePage::PermissionGrantedByUser : QWebEnginePage::PermissionDeniedByUser);
 }
 
-bool ask(QWidget* parent, const QString& site, const QString& wish, Question& question) {
+// The user's answer; none when the question went without one (its window was closed).
+std::optional<bool> ask(QWidget* parent, const QString& site, const QString& wish, Question& question) {
   // On the heap: closing the window it belongs to takes the question with it.
   QPointer<QMessageBox> box = new QMessageBox(
       QMessageBox::Question, QStringLiteral("Permission"),
@@ -64,9 +67,11 @@ bool ask(QWidget* parent, const QString& site, const QString& wish, Question& qu
   box->setDefaultButton(QMessageBox::No);
   box->setEscapeButton(QMessageBox::No);
   question.box = box;
-  const bool granted = box->exec() == QMessageBox::Yes && box;
+  const int reply = box->exec(); // closed from the title bar, it gives the escape button's "no"
+  if (!box)
+    return std::nullopt;
   delete box;
-  return granted;
+  return reply == QMessageBox::Yes;
 }
 
 // The engine waits for ever for a position from a location service that cannot give one
@@ -97,17 +102,22 @@ void onRequest(WebBrowserPage* page, const QUrl& origin, Feature feature) {
   question.key = key;
   question.waiting.emplace_back(page, origin);
   const auto self = std::prev(questions().end());
-  const bool granted = ask(QWebEngineView::forPage(page), key.first, wish, question);
-  // The requests of pages closed while the question was open have left the list; an answer
-  // to none is not one to keep.
+  const std::optional<bool> granted = ask(QWebEngineView::forPage(page), key.first, wish, question);
+  // The requests of pages closed while the question was open have left the list.
   const auto waiting = std::move(self->waiting);
   questions().erase(self);
-  if (waiting.empty())
-    return;
-  answers()[key] = granted;
-  for (const auto& [asker, askerOrigin] : waiting)
-    if (asker)
-      answer(asker, askerOrigin, feature, granted);
+  for (const auto& [asker, askerOrigin] : waiting) {
+    if (!asker)
+      continue;
+    if (granted) {
+      answers()[key] = *granted;
+      answer(asker, askerOrigin, feature, *granted);
+    } else {
+      // The question went with another window: asked again of the ones still waiting.
+      WebBrowserPage* again = asker;
+      QTimer::singleShot(0, again, [again, againOrigin = askerOrigin, feature] { onRequest(again, againOrigin, feature); });
+    }
+  }
 }
 
 } // namespace

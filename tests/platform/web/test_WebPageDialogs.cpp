@@ -280,13 +280,23 @@ TEST_F(PageDialogsTest, SilentModeRefusesPermissionsWithoutAsking) {
   EXPECT_EQ(watch.shown, 0);
 }
 
-TEST_F(PageDialogsTest, AQuestionWhosePageIsClosedGoesAndIsNotRemembered) {
+TEST_F(PageDialogsTest, AQuestionWhoseWindowIsClosedGoesAndIsAskedAgainOfTheOthers) {
   server.setRoute(QStringLiteral("/ask"), testsupport::HttpRoute::html(QStringLiteral("Ask"), QStringLiteral("<p>Ask</p>")));
   const QString ask = QStringLiteral("Notification.requestPermission().then(function (r) { document.title = r; });");
   ASSERT_TRUE(load(server.url("/ask")));
+  // A second window on the same site asks the same while the first one's question is open.
+  auto other = std::make_unique<TWebBrowser>();
+  other->show();
+  bool otherLoaded = false;
+  QObject::connect(other.get(), &TWebBrowser::NavigateComplete2, other.get(), [&] { otherLoaded = true; });
+  other->Navigate(server.url("/ask"));
+  ASSERT_TRUE(waitUntil([&] { return otherLoaded && !other->Busy(); }));
   bool closed = false;
   ModalWatch watch(QStringLiteral("webPermissionQuestion"), [&](QWidget* box) {
     if (!closed) {
+      bool asked = false;
+      other->page()->runJavaScript(ask, [&](const QVariant&) { asked = true; });
+      waitUntil([&] { return asked; }, 30000);
       closed = true;
       rec.reset();
       browser.reset(); // the window goes while its question is open
@@ -295,16 +305,10 @@ TEST_F(PageDialogsTest, AQuestionWhosePageIsClosedGoesAndIsNotRemembered) {
     QTest::mouseClick(static_cast<QMessageBox*>(box)->button(QMessageBox::Yes), Qt::LeftButton);
   });
   browser->page()->runJavaScript(ask);
-  ASSERT_TRUE(waitUntil([&] { return closed && !QApplication::activeModalWidget(); }, 30000));
-
-  // The same site in a new window is asked anew.
-  browser = std::make_unique<TWebBrowser>();
-  browser->show();
-  rec = std::make_unique<webtest::Recorder>(*browser);
-  ASSERT_TRUE(load(server.url("/ask")));
-  browser->page()->runJavaScript(ask);
-  ASSERT_TRUE(waitUntil([&] { return browser->page()->title() == QLatin1String("granted"); }, 30000))
-      << browser->page()->title().toStdString() << " shown " << watch.shown << " strangers " << watch.strangers;
+  ASSERT_TRUE(waitUntil([&] { return other->page()->title() == QLatin1String("granted"); }, 30000))
+      << other->page()->title().toStdString() << " shown " << watch.shown;
+  EXPECT_TRUE(closed);
   EXPECT_EQ(watch.shown, 2);
   EXPECT_EQ(watch.strangers, 0);
+  other.reset();
 }
