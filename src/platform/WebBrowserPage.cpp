@@ -2,6 +2,8 @@
 
 #include "WebBrowserDialogs.h"
 #include "WebBrowserLogic.h"
+#include "WebBrowserPermissions.h"
+#include "WebBrowserScriptDialogs.h"
 
 #include <QAuthenticator>
 #include <QWebEngineCertificateError>
@@ -29,6 +31,7 @@ WebBrowserPage::WebBrowserPage(QWebEngineProfile* profile, QObject* parent)
           [this](const QUrl& url, QAuthenticator* a, const QString& host) { onAuthentication(url, a, host); });
   connect(this, &QWebEnginePage::newWindowRequested, this, &WebBrowserPage::onNewWindow);
   connect(this, &QWebEnginePage::loadStarted, this, [this] { m_logInSent.reset(); });
+  answerPermissionRequests(this);
 }
 
 void WebBrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
@@ -38,15 +41,15 @@ void WebBrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& 
     hook(TWebBrowser::ScriptDialog::Alert, msg, nullptr);
     return;
   }
-  QWebEnginePage::javaScriptAlert(securityOrigin, msg);
+  showScriptAlert(QWebEngineView::forPage(this), securityOrigin, msg);
 }
 
 bool WebBrowserPage::javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) {
-  if (m_silent)
-    return false; // an unanswered question is a "no"
+  if (m_silent) // an unanswered question is a "no"; but a page unasked never holds the user on it
+    return isLeavePageQuestion(msg);
   if (const auto& hook = webBrowserDialogHooks().scriptDialog)
     return hook(TWebBrowser::ScriptDialog::Confirm, msg, nullptr);
-  return QWebEnginePage::javaScriptConfirm(securityOrigin, msg);
+  return askScriptConfirm(QWebEngineView::forPage(this), securityOrigin, msg);
 }
 
 bool WebBrowserPage::javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
@@ -60,7 +63,7 @@ bool WebBrowserPage::javaScriptPrompt(const QUrl& securityOrigin, const QString&
       *result = text;
     return ok;
   }
-  return QWebEnginePage::javaScriptPrompt(securityOrigin, msg, defaultValue, result);
+  return askScriptPrompt(QWebEngineView::forPage(this), securityOrigin, msg, defaultValue, result);
 }
 
 void WebBrowserPage::onCertificateError(const QWebEngineCertificateError& error) {
