@@ -12,6 +12,7 @@
 #include "WebBrowserDialogs.h"
 #include "WebBrowserLogic.h"
 #include "WebBrowserPage.h"
+#include "WebBrowserWindows.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -209,6 +210,7 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent), d(std::make_unique<
   d->startWait.setInterval(kStartWaitMs);
   connect(&d->startWait, &QTimer::timeout, this, [this] { d->releaseStart(); });
   connect(d->page, &WebBrowserPage::mainFrameRequestSent, this, [this] { d->releaseStart(); });
+  noteNewWebBrowser(this);
 
   connect(d->page, &QWebEnginePage::loadingChanged, this,
           [this](const QWebEngineLoadingInfo& info) { d->onLoadingChanged(info); });
@@ -548,6 +550,8 @@ void TWebBrowser::Impl::showOwnPage(const QString& address, const QString& pageT
 // ---- navigation --------------------------------------------------------------------------
 
 void TWebBrowser::Navigate(const QString& address) {
+  if (awaitsRequestedPage(this))
+    return; // the page a request for a new window asked for comes instead
   const ParsedAddress parsed = parseAddress(address);
   if (!parsed.valid) {
     d->showOwnPage(address, QString::fromLatin1(kInvalidSyntax));

@@ -3,6 +3,7 @@
 // certificate or log-in prompts) and the off-line filter of its requests.
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
+#include "WebBrowserWindows.h"
 #include <atomic>
 #include <functional>
 
@@ -20,6 +21,7 @@ public:
   std::atomic<bool> offline{false};
 signals:
   void mainFrameRequest(); // a top-level document is asked for (on the engine's thread)
+  void mainFrameMethod(const QByteArray& method, const QUrl& url); // likewise, with its method
 };
 
 class WebBrowserPage : public QWebEnginePage {
@@ -31,6 +33,9 @@ public:
   void setSilent(bool on) { m_silent = on; }
   bool offline() const { return m_interceptor->offline; }
   void setOffline(bool on) { m_interceptor->offline = on; }
+
+  // A reload of the answer to a form sent with POST asks first (silent: not sent).
+  void triggerAction(WebAction action, bool checked = false) override;
 
 signals:
   // A top-level document's request has been handed to the network (or blocked); sent from
@@ -49,6 +54,7 @@ private:
   void onNewWindow(QWebEngineNewWindowRequest& request);
 
   WebBrowserInterceptor* m_interceptor;
+  WebBrowserFormEntries m_formEntries;
   bool m_silent = false;
 };
 
