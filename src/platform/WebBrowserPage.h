@@ -34,6 +34,10 @@ public:
   bool offline() const { return m_interceptor->offline; }
   void setOffline(bool on) { m_interceptor->offline = on; }
 
+  // The page now shows a window another page asked for: the engine's contents it took over
+  // get this page's request filter too.
+  void adoptedRequestedWindow() { setUrlRequestInterceptor(m_interceptor); }
+
   // A reload of the answer to a form sent with POST asks first (silent: not sent).
   void triggerAction(WebAction action, bool checked = false) override;
 

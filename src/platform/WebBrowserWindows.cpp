@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "WebBrowser.h"
+#include "WebBrowserPage.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -36,10 +37,8 @@ TWebBrowser* ownWindow(TWebBrowser* opener, const QRect& geometry) {
   auto* window = new TWebBrowser(opener);
   window->setWindowFlag(Qt::Window, true);
   window->setAttribute(Qt::WA_DeleteOnClose, true);
-  if (opener) {
+  if (opener)
     window->setSilent(opener->Silent());
-    window->setOffline(opener->Offline());
-  }
   QObject::connect(window, &TWebBrowser::TitleChange, window, &QWidget::setWindowTitle);
   window->resize(geometry.width() > 0 && geometry.height() > 0 ? geometry.size() : QSize(800, 600));
   window->show();
@@ -68,6 +67,7 @@ void openRequestedWindow(QWebEnginePage* opener, QWebEngineNewWindowRequest& req
   // refused by the page's settings and returns null.)
   if (!request.isUserInitiated())
     return;
+  TWebBrowser* from = browserOf(opener);
   TWebBrowser* target = nullptr;
   if (provider()) {
     ++g_providing;
@@ -75,10 +75,16 @@ void openRequestedWindow(QWebEnginePage* opener, QWebEngineNewWindowRequest& req
     if (--g_providing == 0)
       created().clear();
   } else {
-    target = ownWindow(browserOf(opener), request.requestedGeometry());
+    target = ownWindow(from, request.requestedGeometry());
   }
-  if (target)
-    request.openIn(target->page());
+  if (!target)
+    return;
+  // A page kept off line reaches the network through no window it opens either.
+  if (from && from->Offline())
+    target->setOffline(true);
+  request.openIn(target->page());
+  if (auto* page = qobject_cast<WebBrowserPage*>(target->page()))
+    page->adoptedRequestedWindow();
 }
 
 bool askResendForm(QWidget* parent) {

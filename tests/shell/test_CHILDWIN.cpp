@@ -569,6 +569,50 @@ TEST_F(BrowserWindow, WhatAPageOpensInANewWindowOpensInANewBrowserWindowMadeAsFi
   EXPECT_TRUE(messages.errors().empty());
 }
 
+TEST_F(BrowserWindow, F5OnAFormsAnswerInAWindowAPageOpenedAsksBeforeSendingItAgain) {
+  testsupport::LocalHttpServer server;
+  server.setRoute("/blank", testsupport::HttpRoute::html("Blank", webtest::bigLink("href='/form' target='_blank'")));
+  server.setRoute("/form", testsupport::HttpRoute::html(
+      "Form", webtest::clickable("<form method='post' action='/result'><button style='display:block;height:300px'>"
+                                 "Send</button><input name='a' value='1'></form>")));
+  testsupport::HttpRoute result = testsupport::HttpRoute::html("Result", "<p>Thank you</p>");
+  result.cacheable = true;
+  server.setRoute("/result", result);
+  TMDIChild* opener = newWindow();
+  ASSERT_TRUE(load(opener, server.url("/blank"), "Blank"));
+  ASSERT_TRUE(webtest::clickPage(*opener->WebBrowser1, Qt::LeftButton));
+  ASSERT_TRUE(waitFor([&] { return MainForm->MDIChildCount() == 2; }, 20000));
+  TMDIChild* c = MainForm->MDIChildren().last();
+  ASSERT_TRUE(waitFor([&] { return c->Caption() == "Form" && !c->WebBrowser1->Busy(); }, 20000));
+  ASSERT_TRUE(webtest::clickPage(*c->WebBrowser1, Qt::LeftButton));
+  ASSERT_TRUE(waitFor([&] { return c->Caption() == "Result" && !c->WebBrowser1->Busy(); }, 20000));
+  ASSERT_EQ(server.hits("/result"), 1);
+  {
+    webtest::ResendAnswerer answer(QMessageBox::Cancel);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(answer.asked, 1);
+    EXPECT_EQ(answer.title, "Web Browser");
+    // The next load is one asked for after it: nothing of the cancelled one came before.
+    ASSERT_TRUE(load(c, server.url("/page1"), "Page One"));
+    EXPECT_EQ(server.hits("/result"), 1);
+  }
+  // Back shows the answer from the cache, sending nothing.
+  c->WebBrowser1->GoBack();
+  ASSERT_TRUE(waitFor([&] { return c->Caption() == "Result" && !c->WebBrowser1->Busy(); }, 20000));
+  EXPECT_EQ(server.hits("/result"), 1);
+  {
+    webtest::ResendAnswerer answer(QMessageBox::Retry);
+    QApplication::setActiveWindow(MainForm);
+    c->URLBox->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }, 3000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(answer.asked, 1);
+    EXPECT_TRUE(waitFor([&] { return server.hits("/result") == 2; }, 20000));
+    EXPECT_TRUE(server.lastRequestHead("/result").startsWith("POST "));
+  }
+  EXPECT_TRUE(messages.errors().empty());
+}
+
 TEST_F(BrowserWindow, SelectAllThenCopyPutsThePageTextOnTheClipboard) {
   testsupport::LocalHttpServer server;
   TMDIChild* c = newWindow();

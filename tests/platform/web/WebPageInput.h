@@ -1,8 +1,14 @@
 #pragma once
-// Scripts and real mouse input into a control's page, for tests that click as a user does.
+// Scripts and real mouse input into a control's page, for tests that click as a user does,
+// and a user answering the control's questions.
 #include "WebBrowserTestSupport.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QPoint>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QVariant>
 #include <QWebEngineView>
@@ -48,5 +54,33 @@ inline bool clickPage(platform::TWebBrowser& browser, Qt::MouseButton button, Qt
     QTest::mouseClick(browser.view()->focusProxy(), button, modifiers, QPoint(40, 40));
   return ready;
 }
+
+// Clicks `button` in each message box that comes up while it lives, as a user would; counts
+// them and keeps the last one's title and text.
+class ResendAnswerer {
+public:
+  explicit ResendAnswerer(QMessageBox::StandardButton button) : m_button(button) {
+    m_timer.setInterval(20);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box || box == m_answered)
+        return;
+      m_answered = box;
+      ++asked;
+      title = box->windowTitle();
+      text = box->text();
+      QTest::mouseClick(box->button(m_button), Qt::LeftButton);
+    });
+    m_timer.start();
+  }
+  int asked = 0;
+  QString title;
+  QString text;
+
+private:
+  QMessageBox::StandardButton m_button;
+  QPointer<QMessageBox> m_answered;
+  QTimer m_timer;
+};
 
 } // namespace webtest

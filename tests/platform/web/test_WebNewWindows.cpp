@@ -1,45 +1,11 @@
 // Windows a page asks for, and the question before a form's answer is loaded again.
 #include "WebPageInput.h"
 
-#include <QApplication>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 
 using namespace webtest;
 using platform::TWebBrowser;
 using testsupport::HttpRoute;
-
-namespace {
-
-// Answers the next "Web Browser" question with `button` and keeps what it said.
-class ResendAnswerer {
-public:
-  explicit ResendAnswerer(QMessageBox::StandardButton button) : m_button(button) {
-    m_timer.setInterval(20);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (!box || box == m_answered)
-        return;
-      m_answered = box;
-      ++asked;
-      title = box->windowTitle();
-      text = box->text();
-      QTest::mouseClick(box->button(m_button), Qt::LeftButton);
-    });
-    m_timer.start();
-  }
-  int asked = 0;
-  QString title;
-  QString text;
-
-private:
-  QMessageBox::StandardButton m_button;
-  QPointer<QMessageBox> m_answered;
-  QTimer m_timer;
-};
-
-} // namespace
 
 class NewWindows : public BrowserTest {
 protected:
@@ -97,6 +63,16 @@ TEST_F(NewWindows, WhatTheUserOpensInANewWindowOpensThereAndTheOpenerStays) {
     }
   }
   EXPECT_EQ(server.hits("/page3"), 0);
+
+  // From a page kept off line the new window is off line too.
+  qDeleteAll(ownWindows());
+  server.setRoute("/opener", HttpRoute::html("Opener", bigLink("href='/page3' target='_blank'")));
+  ASSERT_TRUE(load(server.url("/opener")));
+  browser->setOffline(true);
+  clickPage(Qt::LeftButton);
+  ASSERT_TRUE(waitUntil([&] { return ownWindows().size() == 1 && ownWindows()[0]->ReadyState() == 4; }));
+  EXPECT_TRUE(ownWindows()[0]->Offline());
+  EXPECT_EQ(server.hits("/page3"), 0);
 }
 
 TEST_F(NewWindows, APopUpNoUserAskedForIsRefusedAndTheScriptSeesNull) {
@@ -122,7 +98,9 @@ TEST_F(NewWindows, RefreshOfAFormsAnswerAsksBeforeSendingItAgain) {
   server.setRoute("/form", HttpRoute::html(
       "Form", clickable("<form method='post' action='/result'><button style='display:block;height:300px'>Send</button>"
                         "<input name='a' value='1'></form>")));
-  server.setRoute("/result", HttpRoute::html("Result", "<p>Thank you</p>"));
+  HttpRoute result = HttpRoute::html("Result", "<p>Thank you</p>");
+  result.cacheable = true;
+  server.setRoute("/result", result);
   ASSERT_TRUE(load(server.url("/form")));
   qsizetype before = rec->navigations.size();
   clickPage(Qt::LeftButton);
@@ -149,6 +127,7 @@ TEST_F(NewWindows, RefreshOfAFormsAnswerAsksBeforeSendingItAgain) {
   browser->GoBack();
   ASSERT_TRUE(waitIdleAfter(before));
   ASSERT_EQ(browser->LocationURL(), server.url("/result"));
+  EXPECT_EQ(browser->LocationName(), "Result");
   EXPECT_EQ(server.hits("/result"), 1);
   {
     // Retry: the form goes once more.
@@ -179,6 +158,7 @@ TEST_F(NewWindows, RefreshOfAFormsAnswerAsksBeforeSendingItAgain) {
   browser->GoForward();
   ASSERT_TRUE(waitIdleAfter(before));
   ASSERT_EQ(browser->LocationURL(), server.url("/result"));
+  EXPECT_EQ(server.hits("/result"), 2);
   browser->setSilent(true);
   {
     ResendAnswerer answer(QMessageBox::Retry);
