@@ -1,7 +1,11 @@
 // Windows a page asks for, and the question before a form's answer is loaded again.
 #include "WebPageInput.h"
 
+#include "platform/Messages.h"
+
 #include <QMessageBox>
+#include <functional>
+#include <stdexcept>
 
 using namespace webtest;
 using platform::TWebBrowser;
@@ -9,6 +13,11 @@ using testsupport::HttpRoute;
 
 class NewWindows : public BrowserTest {
 protected:
+  void TearDown() override {
+    TWebBrowser::setNewWindowProvider({});
+    platform::setMessageResponder({});
+    BrowserTest::TearDown();
+  }
   // The windows the control opened of its own (there is no program to open them).
   QList<TWebBrowser*> ownWindows() const {
     QList<TWebBrowser*> list;
@@ -92,6 +101,44 @@ TEST_F(NewWindows, APopUpNoUserAskedForIsRefusedAndTheScriptSeesNull) {
   ASSERT_TRUE(waitUntil([&] { return ownWindows().size() == 1 && ownWindows()[0]->LocationURL() == server.url("/page2"); }));
   EXPECT_EQ(server.hits("/page3"), 0);
   EXPECT_EQ(ownWindows().size(), 1);
+}
+
+TEST_F(NewWindows, AWindowTheProgramCannotMakeIsNotOpenedAndTheScriptSeesItClosed) {
+  std::vector<platform::MessageRecord> shown;
+  platform::setMessageResponder([&](const platform::MessageRecord& r) {
+    shown.push_back(r);
+    return int(platform::mrOk);
+  });
+  server.setRoute("/opener", HttpRoute::html(
+      "Opener", bigLink("href='#' onclick=\"window.w = window.open('/page2'); return false;\"")));
+  const QString held = "window.w === undefined ? 'none' : window.w === null ? 'null' : window.w.closed ? 'closed' : 'open'";
+  // One that has no window to give, and one that fails: its error is shown.
+  int asked = 0;
+  const std::function<TWebBrowser*()> providers[] = {
+      [&]() -> TWebBrowser* {
+        ++asked;
+        return nullptr;
+      },
+      [&]() -> TWebBrowser* {
+        ++asked;
+        throw std::runtime_error("No window today");
+      },
+  };
+  for (const auto& provider : providers) {
+    TWebBrowser::setNewWindowProvider(provider);
+    ASSERT_TRUE(load(server.url("/opener")));
+    clickPage(Qt::LeftButton);
+    // The engine hands the script a window at once, and closes it when nobody takes it.
+    EXPECT_TRUE(waitUntil([&] { return evaluate(*browser, held).toString() == "closed"; }, 20000))
+        << evaluate(*browser, held).toString().toStdString();
+  }
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, platform::MsgKind::Error);
+  EXPECT_EQ(shown[0].text, "No window today.");
+  EXPECT_TRUE(ownWindows().isEmpty());
+  EXPECT_EQ(browser->LocationURL(), server.url("/opener"));
+  EXPECT_EQ(server.hits("/page2"), 0);
 }
 
 TEST_F(NewWindows, RefreshOfAFormsAnswerAsksBeforeSendingItAgain) {
