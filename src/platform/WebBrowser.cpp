@@ -14,6 +14,7 @@
 #include "WebBrowserDialogs.h"
 #include "WebBrowserLogic.h"
 #include "WebBrowserPage.h"
+#include "WebBrowserWindows.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -249,6 +250,7 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWidget(parent), d(std::make_unique<
   d->startWait.setInterval(kStartWaitMs);
   connect(&d->startWait, &QTimer::timeout, this, [this] { d->releaseStart(); });
   connect(d->page, &WebBrowserPage::mainFrameRequestSent, this, [this] { d->releaseStart(); });
+  noteNewWebBrowser(this);
 
   connect(d->page, &QWebEnginePage::loadingChanged, this,
           [this](const QWebEngineLoadingInfo& info) { d->onLoadingChanged(info); });
@@ -598,6 +600,8 @@ void TWebBrowser::Impl::showOwnPage(const QString& address, const QString& pageT
 // ---- navigation --------------------------------------------------------------------------
 
 void TWebBrowser::Navigate(const QString& text) {
+  if (awaitsRequestedPage(this))
+    return; // the page a request for a new window asked for comes instead
   // The location of an error page (in the address box, a favourite, the history) asks for
   // the address that failed once more.
   QString address = text;

@@ -44,7 +44,7 @@ public:
   void GoForward();
   void GoHome();    // the Internet settings' start page
   void GoSearch();  // the Internet settings' search page
-  void Refresh();
+  void Refresh(); // on the answer to a form sent with POST, asks before sending it again
   void Stop();
 
   // Properties.
@@ -91,6 +91,16 @@ public:
     std::function<bool(const QString& url, const QString& description)> certificateError;
   };
   static void setDialogHooks(DialogHooks hooks);
+
+  // A page's request for a new window that the user made (a link with a target, a middle or
+  // Ctrl+click, a window.open run by a click) opens in the control the provider returns, the
+  // page's script holding that window: the program registers one that makes its new browser
+  // window. Navigations asked of that control before it is returned are dropped, so a home
+  // page does not take the requested page's place. nullptr refuses the request. Without a
+  // provider the control opens a window of its own. Pop-ups no user gesture asked for are
+  // refused (window.open returns null).
+  using NewWindowProvider = std::function<TWebBrowser*()>;
+  static void setNewWindowProvider(NewWindowProvider provider);
 
 signals:
   // One top-level load: DownloadBegin, CommandStateChange(CSC_UPDATECOMMANDS), progress

@@ -7,7 +7,9 @@
 
 #include <QAuthenticator>
 #include <QWebEngineCertificateError>
-#include <QWebEngineNewWindowRequest>
+#include <QPointer>
+#include <QWebEngineHistory>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace platform {
@@ -15,8 +17,10 @@ namespace platform {
 void WebBrowserInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info) {
   if (offline && webbrowser::isNetworkScheme(info.requestUrl().scheme()))
     info.block(true);
-  if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
+  if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
     emit mainFrameRequest();
+    emit mainFrameMethod(info.requestMethod(), info.requestUrl());
+  }
 }
 
 WebBrowserPage::WebBrowserPage(QWebEngineProfile* profile, QObject* parent)
@@ -32,6 +36,22 @@ WebBrowserPage::WebBrowserPage(QWebEngineProfile* profile, QObject* parent)
   connect(this, &QWebEnginePage::newWindowRequested, this, &WebBrowserPage::onNewWindow);
   connect(this, &QWebEnginePage::loadStarted, this, [this] { m_logInSent.reset(); });
   answerPermissionRequests(this);
+  // A script opens a window only from a user's click (else window.open returns null).
+  settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+  connect(m_interceptor, &WebBrowserInterceptor::mainFrameMethod, this,
+          [this](const QByteArray& method, const QUrl& url) { m_formEntries.requestSent(method, url); },
+          Qt::QueuedConnection);
+  connect(this, &QWebEnginePage::urlChanged, this, [this] { m_formEntries.update(*history()); });
+  connect(this, &QWebEnginePage::loadFinished, this, [this] { m_formEntries.update(*history()); });
+}
+
+void WebBrowserPage::triggerAction(WebAction action, bool checked) {
+  if ((action == Reload || action == ReloadAndBypassCache) && m_formEntries.currentIsPost(*history())) {
+    const QPointer<WebBrowserPage> alive(this);
+    if (m_silent || !askResendForm(QWebEngineView::forPage(this)) || !alive)
+      return;
+  }
+  QWebEnginePage::triggerAction(action, checked);
 }
 
 void WebBrowserPage::javaScriptAlert(const QUrl& securityOrigin, const QString& msg) {
@@ -98,11 +118,6 @@ void WebBrowserPage::onAuthentication(const QUrl& url, QAuthenticator* authentic
   authenticator->setPassword(password);
 }
 
-void WebBrowserPage::onNewWindow(QWebEngineNewWindowRequest& request) {
-  // The control has no windows of its own: a link the user opens in a new window opens here;
-  // a page's unasked pop-up opens nowhere.
-  if (request.isUserInitiated())
-    load(request.requestedUrl());
-}
+void WebBrowserPage::onNewWindow(QWebEngineNewWindowRequest& request) { openRequestedWindow(this, request); }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 // certificate or log-in prompts) and the off-line filter of its requests.
 #include <QWebEnginePage>
 #include <QWebEngineUrlRequestInterceptor>
+#include "WebBrowserWindows.h"
 #include <atomic>
 #include <functional>
 #include <optional>
@@ -21,6 +22,7 @@ public:
   std::atomic<bool> offline{false};
 signals:
   void mainFrameRequest(); // a top-level document is asked for (on the engine's thread)
+  void mainFrameMethod(const QByteArray& method, const QUrl& url); // likewise, with its method
 };
 
 class WebBrowserPage : public QWebEnginePage {
@@ -32,6 +34,13 @@ public:
   void setSilent(bool on) { m_silent = on; }
   bool offline() const { return m_interceptor->offline; }
   void setOffline(bool on) { m_interceptor->offline = on; }
+
+  // The page now shows a window another page asked for: the engine's contents it took over
+  // get this page's request filter too.
+  void adoptedRequestedWindow() { setUrlRequestInterceptor(m_interceptor); }
+
+  // A reload of the answer to a form sent with POST asks first (silent: not sent).
+  void triggerAction(WebAction action, bool checked = false) override;
 
 signals:
   // A top-level document's request has been handed to the network (or blocked); sent from
@@ -58,6 +67,7 @@ private:
     QString user;
   };
   std::optional<LogInSent> m_logInSent;
+  WebBrowserFormEntries m_formEntries;
   bool m_silent = false;
 };
 

@@ -119,9 +119,18 @@ TMainForm::TMainForm() {
       child->runActivate();
     }
   });
+
+  // A page's request for a new window opens a new browser window, made as File New makes one.
+  TWebBrowser::setNewWindowProvider([this]() -> TWebBrowser* {
+    TMDIChild* before = ActiveMDIChild();
+    guarded([this] { NewBrowserWindow(); });
+    TMDIChild* child = ActiveMDIChild();
+    return child && child != before ? child->WebBrowser1 : nullptr;
+  });
 }
 
 TMainForm::~TMainForm() {
+  TWebBrowser::setNewWindowProvider({});
   // The children go after this body, the actions before the MDI area: no signal of the
   // area or of a browser window may reach the handlers then.
   if (MDIClient) {

@@ -2,6 +2,7 @@
 // status bar, the history record, and the main window's browser commands.
 #include "support/AppFixture.h"
 #include "support/LocalHttpServer.h"
+#include "platform/web/WebPageInput.h"
 #include "platform/DateTime.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Registry.h"
@@ -520,6 +521,97 @@ TEST_F(BrowserWindow, GoHomeWithoutAWindowOpensOneAndGoSearchReusesIt) {
   MainForm->GoSearchAction1Execute();
   EXPECT_EQ(MainForm->MDIChildCount(), 1);
   EXPECT_TRUE(waitFor([&] { return c->Caption() == "Page Two"; }, 20000));
+}
+
+TEST_F(BrowserWindow, WhatAPageOpensInANewWindowOpensInANewBrowserWindowMadeAsFileNewMakesOne) {
+  testsupport::LocalHttpServer server;
+  TMDIChild* opener = newWindow();
+  // The new windows go home, maximized and silent; the requested page still comes.
+  InternetSettings::setStartPage(server.url("/page3"));
+  SettingsForm->HomeCheckBox->setChecked(true);
+  SettingsForm->MaximizeCheckBox->setChecked(true);
+  SettingsForm->ShowMessagesCheckBox->setChecked(false);
+  struct Case {
+    const char* path;
+    const char* title;
+    QString link;
+    bool scripted; // the script holds the new window
+  };
+  const Case cases[] = {
+      {"/blank", "A link with target _blank", "href='/page2' target='_blank'", false},
+      {"/script", "window.open from a click", "href='#' onclick=\"window.w = window.open('/page2'); return false;\"", true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.title);
+    server.setRoute(k.path, testsupport::HttpRoute::html(k.title, webtest::bigLink(k.link)));
+    MainForm->MDIClient->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(opener->parentWidget()));
+    ASSERT_TRUE(load(opener, server.url(k.path), k.title));
+    const int before = MainForm->MDIChildCount();
+    ASSERT_TRUE(webtest::clickPage(*opener->WebBrowser1, Qt::LeftButton));
+    ASSERT_TRUE(waitFor([&] { return MainForm->MDIChildCount() == before + 1; }, 20000));
+    TMDIChild* opened = MainForm->MDIChildren().last();
+    EXPECT_EQ(MainForm->ActiveMDIChild(), opened);
+    EXPECT_TRUE(waitFor([&] { return opened->Caption() == "Page Two" && !opened->WebBrowser1->Busy(); }, 20000));
+    EXPECT_EQ(opened->WebBrowser1->LocationURL(), server.url("/page2"));
+    EXPECT_EQ(opened->URLBox->currentText(), server.url("/page2"));
+    EXPECT_TRUE(opened->WebBrowser1->Silent());
+    EXPECT_TRUE(opened->parentWidget()->isMaximized());
+    EXPECT_EQ(opener->Caption(), k.title);
+    EXPECT_EQ(opener->WebBrowser1->LocationURL(), server.url(k.path));
+    // The script's window object is the window that opened, and is closed with it.
+    const QString held = "window.w ? (window.w.closed ? 'closed' : window.w.document.title) : 'none'";
+    EXPECT_EQ(webtest::evaluate(*opener->WebBrowser1, held).toString(), k.scripted ? "Page Two" : "none");
+    opened->parentWidget()->close();
+    if (k.scripted) {
+      EXPECT_TRUE(waitFor([&] { return webtest::evaluate(*opener->WebBrowser1, held).toString() == "closed"; }, 20000));
+    }
+  }
+  EXPECT_EQ(server.hits("/page3"), 0);
+  EXPECT_TRUE(messages.errors().empty());
+}
+
+TEST_F(BrowserWindow, F5OnAFormsAnswerInAWindowAPageOpenedAsksBeforeSendingItAgain) {
+  testsupport::LocalHttpServer server;
+  server.setRoute("/blank", testsupport::HttpRoute::html("Blank", webtest::bigLink("href='/form' target='_blank'")));
+  server.setRoute("/form", testsupport::HttpRoute::html(
+      "Form", webtest::clickable("<form method='post' action='/result'><button style='display:block;height:300px'>"
+                                 "Send</button><input name='a' value='1'></form>")));
+  testsupport::HttpRoute result = testsupport::HttpRoute::html("Result", "<p>Thank you</p>");
+  result.cacheable = true;
+  server.setRoute("/result", result);
+  TMDIChild* opener = newWindow();
+  ASSERT_TRUE(load(opener, server.url("/blank"), "Blank"));
+  ASSERT_TRUE(webtest::clickPage(*opener->WebBrowser1, Qt::LeftButton));
+  ASSERT_TRUE(waitFor([&] { return MainForm->MDIChildCount() == 2; }, 20000));
+  TMDIChild* c = MainForm->MDIChildren().last();
+  ASSERT_TRUE(waitFor([&] { return c->Caption() == "Form" && !c->WebBrowser1->Busy(); }, 20000));
+  ASSERT_TRUE(webtest::clickPage(*c->WebBrowser1, Qt::LeftButton));
+  ASSERT_TRUE(waitFor([&] { return c->Caption() == "Result" && !c->WebBrowser1->Busy(); }, 20000));
+  ASSERT_EQ(server.hits("/result"), 1);
+  {
+    webtest::ResendAnswerer answer(QMessageBox::Cancel);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(answer.asked, 1);
+    EXPECT_EQ(answer.title, "Web Browser");
+    // The next load is one asked for after it: nothing of the cancelled one came before.
+    ASSERT_TRUE(load(c, server.url("/page1"), "Page One"));
+    EXPECT_EQ(server.hits("/result"), 1);
+  }
+  // Back shows the answer from the cache, sending nothing.
+  c->WebBrowser1->GoBack();
+  ASSERT_TRUE(waitFor([&] { return c->Caption() == "Result" && !c->WebBrowser1->Busy(); }, 20000));
+  EXPECT_EQ(server.hits("/result"), 1);
+  {
+    webtest::ResendAnswerer answer(QMessageBox::Retry);
+    QApplication::setActiveWindow(MainForm);
+    c->URLBox->setFocus();
+    ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() != nullptr; }, 3000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
+    EXPECT_EQ(answer.asked, 1);
+    EXPECT_TRUE(waitFor([&] { return server.hits("/result") == 2; }, 20000));
+    EXPECT_TRUE(server.lastRequestHead("/result").startsWith("POST "));
+  }
+  EXPECT_TRUE(messages.errors().empty());
 }
 
 TEST_F(BrowserWindow, SelectAllThenCopyPutsThePageTextOnTheClipboard) {

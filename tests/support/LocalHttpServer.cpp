@@ -486,7 +486,7 @@ void LocalHttpServer::serve(int fd) {
 
     QByteArray response = "HTTP/1.1 " + QByteArray::number(route.status) + ' ' + reasonPhrase(route.status) + "\r\n";
     response += "Content-Type: " + route.contentType + "\r\n";
-    response += "Cache-Control: no-store\r\n";
+    response += route.cacheable ? "Cache-Control: private, max-age=3600\r\n" : "Cache-Control: no-store\r\n";
     if (!route.location.isEmpty())
       response += "Location: " + (route.location.startsWith('/') ? url(QString()).chopped(1).toUtf8() + route.location : route.location) + "\r\n";
     for (const auto& [name, value] : route.headers)

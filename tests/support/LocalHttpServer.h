@@ -62,6 +62,7 @@ struct HttpRoute {
   bool chunked = false;
   QByteArray basicAuth;           // "user:password": 401 until the request carries it
   QList<QPair<QByteArray, QByteArray>> headers; // extra response headers
+  bool cacheable = false;         // the browser may keep the answer (else "no-store")
 
   // A text/html page with a <title> and the given markup as its body.
   static HttpRoute html(const QString& title, const QString& bodyHtml, int status = 200);
