@@ -120,6 +120,7 @@ private:
   QString m_path;
   bool m_targetExisted;
   bool m_ended = false;
+  bool m_cancelAsked = false;
   QLabel* m_name;
   QLabel* m_figures;
   QLabel* m_state;
@@ -129,6 +130,8 @@ private:
   QTimer m_speedTimer;
   QElapsedTimer m_since;
   qint64 m_lastBytes = 0;
+  qint64 m_received = 0;
+  qint64 m_total = -1;
   qint64 m_speed = -1; // bytes a second; -1 until first measured
   int m_stalled = 0;   // ticks without a byte since the engine reported an interruption
 };
@@ -183,8 +186,10 @@ DownloadRow::DownloadRow(Request* request, const QString& path, bool targetExist
   SetPlainText(m_state, QStringLiteral("Saving to ") + QDir::toNativeSeparators(QFileInfo(path).absolutePath()));
   connect(m_cancel, &QPushButton::clicked, this, [this] {
     guarded([&] {
-      if (m_request && !m_ended)
+      if (m_request && !m_ended) {
+        m_cancelAsked = true;
         m_request->cancel();
+      }
     });
   });
   connect(m_openFolder, &QPushButton::clicked, this, [this] {
@@ -202,16 +207,17 @@ DownloadRow::DownloadRow(Request* request, const QString& path, bool targetExist
 }
 
 void DownloadRow::refresh() {
-  if (!m_request)
-    return;
-  const qint64 received = m_request->receivedBytes();
-  const qint64 total = m_request->totalBytes();
-  QString text = total > 0 ? QStringLiteral("%1 of %2").arg(sizeText(received), sizeText(total)) : sizeText(received);
+  // The engine counts a cancelled download as empty: its last figures stay.
+  if (m_request && !m_cancelAsked && (!m_ended || m_request->state() == Request::DownloadCompleted)) {
+    m_received = m_request->receivedBytes();
+    m_total = m_request->totalBytes();
+  }
+  QString text = m_total > 0 ? QStringLiteral("%1 of %2").arg(sizeText(m_received), sizeText(m_total)) : sizeText(m_received);
   if (!m_ended && m_speed >= 0)
     text += QStringLiteral(" at %1/s").arg(sizeText(m_speed));
   m_figures->setText(text);
-  if (total > 0)
-    m_bar->setValue(int(qMin<qint64>(1000, received * 1000 / total)));
+  if (m_total > 0)
+    m_bar->setValue(int(qMin<qint64>(1000, m_received * 1000 / m_total)));
   else
     m_bar->setRange(0, m_ended ? 1000 : 0); // busy while the size is not known
 }
@@ -259,6 +265,7 @@ void DownloadRow::ended(Request::DownloadState state) {
 // Ends a download the engine gave up on without saying so: with the reason it gave.
 void DownloadRow::fail() {
   const int reason = m_request->interruptReason();
+  m_cancelAsked = true;
   m_request->cancel(); // no more retries
   ended(Request::DownloadCancelled);
   m_state->setText(QStringLiteral("Download failed: ") + downloadErrorText(reason));

@@ -248,10 +248,19 @@ TEST_F(Downloads, AnEndBeforeTheLastByteLeavesNoFile) {
     ASSERT_TRUE(row);
     if (c.cancel) {
       // The engine writes beside the chosen name until the end.
-      ASSERT_TRUE(waitUntil([&] { return QFileInfo(target + QStringLiteral(".download")).size() > 0; }));
+      ASSERT_TRUE(waitUntil([&] {
+        return QFileInfo(target + QStringLiteral(".download")).size() > 0 &&
+               !rowText(row, "figures").startsWith(QLatin1String("0 bytes"));
+      }));
       QTest::mouseClick(row->findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
     }
     EXPECT_EQ(waitForEnd(row), QString::fromLatin1(c.state));
+    if (c.cancel) { // what had arrived stays shown
+      const QString figures = rowText(row, "figures");
+      EXPECT_TRUE(figures.endsWith(QStringLiteral(" of %1").arg(sizeText(4 * 1024 * 1024))) &&
+                  !figures.startsWith(QLatin1String("0 bytes")))
+          << figures.toStdString();
+    }
     EXPECT_TRUE(waitUntil([&] { return filesIn(dir.path()).isEmpty(); }, 10000)) << filesIn(dir.path()).join(' ').toStdString();
   }
 }
