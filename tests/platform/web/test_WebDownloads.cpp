@@ -181,7 +181,8 @@ TEST_F(Downloads, AsksOnceOfferingTheDownloadFolderAndTheServersName) {
 }
 
 TEST_F(Downloads, WindowFollowsALargeDownloadToItsEnd) {
-  const QString target = tmp.filePath(QStringLiteral("large copy.bin"));
+  const QString name = QStringLiteral("<b>large &amp; copy.bin"); // a name the user chose, shown as typed
+  const QString target = tmp.filePath(name);
   saveInto(target);
   QString opened;
   ShellHooks shell;
@@ -204,7 +205,8 @@ TEST_F(Downloads, WindowFollowsALargeDownloadToItsEnd) {
     return state.startsWith(QLatin1String("Download "));
   }));
   EXPECT_EQ(state, QStringLiteral("Download complete."));
-  EXPECT_EQ(rowText(row, "fileName"), QStringLiteral("large copy.bin"));
+  EXPECT_EQ(rowText(row, "fileName"), name);
+  EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("fileName"))->textFormat(), Qt::PlainText);
   EXPECT_EQ(rowText(row, "figures"), QStringLiteral("%1 of %1").arg(sizeText(size)));
   const bool sawSpeed = std::any_of(running.begin(), running.end(), [&](const QString& t) {
     return t.endsWith(QLatin1String("/s")) && t.contains(QStringLiteral(" of %1 at ").arg(sizeText(size)));
@@ -217,7 +219,7 @@ TEST_F(Downloads, WindowFollowsALargeDownloadToItsEnd) {
   const QByteArray data = f.readAll();
   ASSERT_EQ(data.size(), size);
   EXPECT_EQ(static_cast<unsigned char>(data[size - 1]), (size - 1) & 0xff);
-  EXPECT_EQ(filesIn(tmp.path()), QStringList{QStringLiteral("large copy.bin")});
+  EXPECT_EQ(filesIn(tmp.path()), QStringList{name});
   auto* open = row->findChild<QPushButton*>(QStringLiteral("openFolder"));
   ASSERT_TRUE(open && open->isVisible());
   QTest::mouseClick(open, Qt::LeftButton);
