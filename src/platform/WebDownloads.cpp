@@ -285,8 +285,8 @@ void DownloadRow::endNow() {
   removePartial();
 }
 
-// The engine keeps an interrupted download's file to resume it, which this window does not
-// offer; a file under the chosen name that the download made is incomplete too.
+// The engine removes its file when a download is cancelled or fails, but leaves it when the
+// program ends during one; a file under the chosen name that the download made is incomplete too.
 void DownloadRow::removePartial() {
   QFile::remove(partialPath(m_path));
   if (!m_targetExisted)
