@@ -302,6 +302,8 @@ private:
 };
 } // namespace
 
+void IgnoreNextKeyRelease(int key) { qApp->installEventFilter(new ReleaseEater(key, qApp)); }
+
 QPushButton* TForm::DefaultButton() const {
   const auto buttons = findChildren<QPushButton*>();
   for (QPushButton* b : buttons)
@@ -328,7 +330,7 @@ bool TForm::dialogKey(QKeyEvent* e) {
   }
   if (!target || !target->isVisible() || !target->isEnabled())
     return false;
-  qApp->installEventFilter(new ReleaseEater(e->key(), qApp));
+  IgnoreNextKeyRelease(e->key());
   target->click();
   return true;
 }

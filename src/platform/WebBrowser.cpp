@@ -15,6 +15,7 @@
 #include "WebBrowserLogic.h"
 #include "WebBrowserPage.h"
 #include "WebBrowserWindows.h"
+#include "WebDownloads.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -853,19 +854,7 @@ void TWebBrowser::Impl::properties() {
   showWebPagePropertiesDialog(q, p);
 }
 
-void TWebBrowser::Impl::download(QWebEngineDownloadRequest* request) {
-  const QString suggested = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
-  const QString path = hooks().saveFileName ? hooks().saveFileName(suggested)
-                                            : QFileDialog::getSaveFileName(q, QStringLiteral("Save As"), suggested);
-  if (path.isEmpty()) {
-    request->cancel();
-    return;
-  }
-  const QFileInfo target(path);
-  request->setDownloadDirectory(target.absolutePath());
-  request->setDownloadFileName(target.fileName());
-  request->accept();
-}
+void TWebBrowser::Impl::download(QWebEngineDownloadRequest* request) { startDownload(request, q); }
 
 QPrinter& TWebBrowser::sharedPrinter() {
   static QPrinter* printer = nullptr;

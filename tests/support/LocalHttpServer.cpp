@@ -212,6 +212,18 @@ HttpRoute HttpRoute::redirect(const QByteArray& location, int status) {
   return r;
 }
 
+HttpRoute HttpRoute::attachment(const QByteArray& fileName, qsizetype size, int sliceBytes, int sliceDelayMs) {
+  HttpRoute r;
+  r.contentType = "application/octet-stream";
+  r.headers.append(qMakePair(QByteArray("Content-Disposition"), "attachment; filename=\"" + fileName + "\""));
+  r.body.resize(size);
+  for (qsizetype i = 0; i < size; ++i)
+    r.body[i] = static_cast<char>(i & 0xff);
+  r.sliceBytes = sliceBytes;
+  r.sliceDelayMs = sliceDelayMs;
+  return r;
+}
+
 LocalHttpServer::LocalHttpServer(bool standardPages) : LocalHttpServer(Transport::Plain, standardPages) {}
 
 LocalHttpServer::LocalHttpServer(const TlsIdentity& identity, bool standardPages)
@@ -360,6 +372,7 @@ void LocalHttpServer::addStandardPages() {
   for (qsizetype i = 0; i < download.body.size(); ++i)
     download.body[i] = static_cast<char>(i & 0xff);
   setRoute("/download", download);
+  setRoute("/download-large", HttpRoute::attachment("large.bin", 4 * 1024 * 1024, 64 * 1024, 40));
 
   HttpRoute auth = HttpRoute::html("Members Only", "<p>Welcome, member</p>");
   auth.basicAuth = "user:secret";
@@ -505,6 +518,8 @@ void LocalHttpServer::serve(int fd) {
           return;
       } else {
         for (qsizetype at = 0; at < route.body.size(); at += route.sliceBytes) {
+          if (route.dropAfterBytes >= 0 && at >= route.dropAfterBytes)
+            return;
           if (at > 0 && !sleepUnlessStopping(route.sliceDelayMs))
             return;
           const QByteArray slice = route.body.mid(at, route.sliceBytes);

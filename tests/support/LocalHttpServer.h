@@ -31,6 +31,8 @@
 //   /auth                   needs basic authorization "user:secret"; titled "Members Only"
 //                           when given, 401 with a page titled "Unauthorized" otherwise
 //   /notfound               404 page titled "Not Found"
+//   /download-large         an attachment "large.bin" of 4 MB (the bytes 0..255 repeated)
+//                           sent with a Content-Length in slices of 64 KB, one every 40 ms
 // A server made with Transport::Tls speaks https with a self-signed certificate for
 // 127.0.0.1 (a throwaway test key, built in): the engine reports a certificate error, which
 // a test accepts or rejects; its url() starts with "https://". Otherwise pages are plain http.
@@ -63,11 +65,16 @@ struct HttpRoute {
   QByteArray basicAuth;           // "user:password": 401 until the request carries it
   QList<QPair<QByteArray, QByteArray>> headers; // extra response headers
   bool cacheable = false;         // the browser may keep the answer (else "no-store")
+  // With sliceBytes > 0: the connection is closed once that many body bytes went (-1: never).
+  qsizetype dropAfterBytes = -1;
 
   // A text/html page with a <title> and the given markup as its body.
   static HttpRoute html(const QString& title, const QString& bodyHtml, int status = 200);
   static HttpRoute redirect(const QByteArray& location, int status = 302);
   static QByteArray htmlText(const QString& title, const QString& bodyHtml);
+  // A file to save ("Content-Disposition: attachment" with the name) of `size` bytes, the
+  // bytes 0..255 repeated; sent in slices of `sliceBytes` every `sliceDelayMs` when given.
+  static HttpRoute attachment(const QByteArray& fileName, qsizetype size, int sliceBytes = 0, int sliceDelayMs = 0);
 };
 
 // A self-signed certificate for 127.0.0.1 and its private key (PEM).
