@@ -15,14 +15,12 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QSet>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -81,25 +79,6 @@ QString sizeText(qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QL
 
 // Where the engine writes a download until it is complete.
 QString partialPath(const QString& path) { return path + QStringLiteral(".download"); }
-
-// Keys pressed while a dialog runs whose release has not come yet.
-class KeysDown : public QObject {
-public:
-  QSet<int> keys;
-protected:
-  bool eventFilter(QObject*, QEvent* e) override {
-    if (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) {
-      const auto* k = static_cast<QKeyEvent*>(e);
-      if (!k->isAutoRepeat()) {
-        if (e->type() == QEvent::KeyPress)
-          keys.insert(k->key());
-        else
-          keys.remove(k->key());
-      }
-    }
-    return false;
-  }
-};
 
 // One download in the window.
 class DownloadRow : public QFrame {
@@ -339,18 +318,12 @@ void DownloadsWindow::endAll() {
       row->endNow();
 }
 
-// The dialog's own loop leaves the release of the key that closed it to the focused window
-// behind it: an address box that acts on the release of Return would load the file again.
+// (The release of the key that closes the dialog is kept from the address box by the
+// frame's key rule, else the box would load the file again.)
 QString askPath(QWidget* parent, const QString& suggested) {
   if (const auto& hook = webBrowserDialogHooks().saveFileName)
     return hook(suggested);
-  KeysDown down;
-  qApp->installEventFilter(&down);
-  const QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("Save As"), suggested);
-  qApp->removeEventFilter(&down);
-  for (int key : std::as_const(down.keys))
-    IgnoreNextKeyRelease(key);
-  return path;
+  return QFileDialog::getSaveFileName(parent, QStringLiteral("Save As"), suggested);
 }
 
 void askAndStart(Request* request, QWidget* dialogParent) {

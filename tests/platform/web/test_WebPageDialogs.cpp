@@ -38,6 +38,13 @@ public:
         modal->close();
         return;
       }
+      // Keys go where the focus is: answer once the dialog has it (on a busy machine the
+      // focus comes a little after the dialog shows).
+      QWidget* focus = QApplication::focusWidget();
+      if (!focus || focus->window() != modal) {
+        modal->activateWindow();
+        return;
+      }
       m_last = modal;
       ++shown;
       m_act(modal);
