@@ -38,6 +38,9 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <optional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace platform {
 
@@ -102,6 +105,21 @@ const char* const kSelection = R"JS((function () {
   for (var i = 0; i < s.rangeCount; ++i) box.appendChild(s.getRangeAt(i).cloneContents());
   return { text: s.toString(), html: box.innerHTML };
 })())JS";
+
+// A closed page frees megabytes of heap in pieces that glibc keeps mapped for reuse; a second
+// after the last close they go back to the system.
+void releaseFreedHeapSoon() {
+#ifdef __GLIBC__
+  static bool pending = false;
+  if (pending || !QCoreApplication::instance())
+    return;
+  pending = true;
+  QTimer::singleShot(1000, QCoreApplication::instance(), [] {
+    pending = false;
+    malloc_trim(0);
+  });
+#endif
+}
 
 constexpr int kSampleIntervalMs = 250;
 constexpr int kMaxTypeLength = 255; // a MIME type is at most 127 + 1 + 127 characters
@@ -262,6 +280,7 @@ TWebBrowser::~TWebBrowser() {
   delete d->view; // and its page with it, while the state its callbacks check still exists
   d->view = nullptr;
   d->page = nullptr;
+  releaseFreedHeapSoon();
 }
 
 // ---- loads -------------------------------------------------------------------------------
