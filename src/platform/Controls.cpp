@@ -503,7 +503,14 @@ public:
   bool eventFilter(QObject* watched, QEvent* e) override {
     if (e->type() == QEvent::Show) {
       watched->removeEventFilter(this);
-      static_cast<QWidget*>(watched)->setFont(m_font);
+      auto* widget = static_cast<QWidget*>(watched);
+      widget->setFont(m_font);
+      // A widget with a style sheet of its own took its font from its parent when the sheet
+      // was set, and does not follow the parent's later changes: it takes the sheet again.
+      const QList<QWidget*> inside = widget->findChildren<QWidget*>();
+      for (QWidget* w : inside)
+        if (w->testAttribute(Qt::WA_StyleSheet) && !w->styleSheet().isEmpty())
+          w->setStyleSheet(w->styleSheet());
       deleteLater();
     }
     return false;

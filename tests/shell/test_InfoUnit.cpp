@@ -61,7 +61,7 @@ TEST_F(AboutBox, HelpAboutShowsItModallyAndOkClosesItForTheNextTime) {
       page = InfoForm->PageControl1->ActivePageIndex();
       boxFont = InfoForm->BitBtn3->font();
       titleFont = InfoForm->Label1->font();
-      tabFont = InfoForm->PageControl1->font();
+      tabFont = InfoForm->PageControl1->tabBar()->font();
       // The labels open their addresses while the box is up.
       QTest::mouseClick(InfoForm->URLLabel2, Qt::LeftButton);
       QTest::mouseClick(InfoForm->BitBtn3, Qt::LeftButton);
