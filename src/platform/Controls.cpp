@@ -491,4 +491,48 @@ private:
 
 QIcon styleIcon(QStyle::StandardPixmap which) { return QIcon(new StyleIconEngine(which)); }
 
+// ---- fonts given on the first showing ----
+
+namespace {
+
+class FontWhenShown : public QObject {
+public:
+  FontWhenShown(QWidget* widget, const QFont& font) : QObject(widget), m_font(font) {
+    widget->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() == QEvent::Show) {
+      watched->removeEventFilter(this);
+      auto* widget = static_cast<QWidget*>(watched);
+      widget->setFont(m_font);
+      // A widget with a style sheet of its own took its font from its parent when the sheet
+      // was set, and does not follow the parent's later changes: it takes the sheet again.
+      const QList<QWidget*> inside = widget->findChildren<QWidget*>();
+      for (QWidget* w : inside)
+        if (w->testAttribute(Qt::WA_StyleSheet) && !w->styleSheet().isEmpty())
+          w->setStyleSheet(w->styleSheet());
+      deleteLater();
+    }
+    return false;
+  }
+
+private:
+  QFont m_font;
+};
+
+} // namespace
+
+void setFontWhenShown(QWidget* widget, const QFont& font) {
+  if (widget->isVisible()) {
+    widget->setFont(font);
+    return;
+  }
+  // A second call replaces the first.
+  const QObjectList children = widget->children();
+  for (QObject* child : children)
+    if (auto* earlier = dynamic_cast<FontWhenShown*>(child))
+      delete earlier; // its filter goes with it
+  new FontWhenShown(widget, font);
+}
+
 } // namespace platform

@@ -102,4 +102,10 @@ public:
 // made at start show most of theirs only much later, if ever.
 QIcon styleIcon(QStyle::StandardPixmap which);
 
+// Gives `widget` the font when it is first shown: a font of its own that a hidden widget
+// measures (a list's rows, a tab bar's tabs) loads the font's face, and on this platform the
+// classic families are substitutes that cost hundreds of kilobytes each. Until then the
+// widget has its parent's font; nothing of it is seen before.
+void setFontWhenShown(QWidget* widget, const QFont& font);
+
 } // namespace platform

@@ -43,6 +43,9 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <optional>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace platform {
 
@@ -107,8 +110,9 @@ const char* const kSample = R"JS((function () {
     for (var i = 0; i < 3; ++i) if (v[i] > 0 && v[i] < 1e12) return v[i];
     return 0;
   }
-  var r = { origin: 0, state: '', type: '', bytes: 0, size: 0 };
+  var r = { origin: 0, blank: false, state: '', type: '', bytes: 0, size: 0 };
   try { r.origin = +performance.timeOrigin; } catch (e) {}
+  try { r.blank = String(location.href) === 'about:blank'; } catch (e) {}
   try { r.state = String(document.readyState); } catch (e) {}
   try { r.type = String(document.contentType || ''); } catch (e) {}
   try {
@@ -131,6 +135,21 @@ const char* const kSelection = R"JS((function () {
   for (var i = 0; i < s.rangeCount; ++i) box.appendChild(s.getRangeAt(i).cloneContents());
   return { text: s.toString(), html: box.innerHTML };
 })())JS";
+
+// A closed page frees megabytes of heap in pieces that glibc keeps mapped for reuse; a second
+// after the last close they go back to the system.
+void releaseFreedHeapSoon() {
+#ifdef __GLIBC__
+  static bool pending = false;
+  if (pending || !QCoreApplication::instance())
+    return;
+  pending = true;
+  QTimer::singleShot(1000, QCoreApplication::instance(), [] {
+    pending = false;
+    malloc_trim(0);
+  });
+#endif
+}
 
 constexpr int kSampleIntervalMs = 250;
 constexpr int kMaxTypeLength = 255; // a MIME type is at most 127 + 1 + 127 characters
@@ -172,6 +191,11 @@ struct TWebBrowser::Impl {
   // The time origin of the document a load leaves (0 = not known): a sample with it still
   // comes from that document.
   double leftOrigin = 0;
+  // No load had ended in this page when this one began: the document it leaves is the
+  // engine's initial empty one.
+  bool anyLoadEnded = false;
+  bool leavesInitial = true;
+  bool loadsBlank = false; // the load asks for about:blank itself
 
   QString contentType;
   qint64 documentSize = -1;
@@ -304,6 +328,7 @@ TWebBrowser::~TWebBrowser() {
   delete d->view; // and its page with it, while the state its callbacks check still exists
   d->view = nullptr;
   d->page = nullptr;
+  releaseFreedHeapSoon();
 }
 
 // ---- loads -------------------------------------------------------------------------------
@@ -338,12 +363,18 @@ void TWebBrowser::Impl::beginLoad(const QWebEngineLoadingInfo& info) {
   pairSent = false;
   sampleInFlight = false;
   adoptOwnPage(info.url());
-  // Until the new document commits, scripts still run in the one being left.
-  page->runJavaScript(QString::fromLatin1(kOrigin), QWebEngineScript::MainWorld, [this, seq, guard](const QVariant& v) {
-    const double origin = v.toDouble();
-    if (current(this, seq, guard) && loading && origin > 0)
-      leftOrigin = origin;
-  });
+  leavesInitial = !anyLoadEnded;
+  loadsBlank = info.url() == QUrl(QStringLiteral("about:blank"));
+  // Until the new document commits, scripts still run in the one being left. The engine's
+  // initial empty document has no script context until one runs in it, and the renderer
+  // keeps what that costs: it is told apart by its address instead.
+  if (!leavesInitial) {
+    page->runJavaScript(QString::fromLatin1(kOrigin), QWebEngineScript::MainWorld, [this, seq, guard](const QVariant& v) {
+      const double origin = v.toDouble();
+      if (current(this, seq, guard) && loading && origin > 0)
+        leftOrigin = origin;
+    });
+  }
   sampler.start();
   // The window paints its answer to the opening events (status bar, buttons) at once, and on
   // a slow display that paint would hold up the engine's step that sends the request: a
@@ -412,6 +443,7 @@ void TWebBrowser::Impl::finish(const QVariantMap& map) {
   const quint64 seq = loadSeq;
   const std::weak_ptr<int> guard = alive;
   const bool fresh = fromNewDocument(map);
+  anyLoadEnded = true;
   const bool succeeded = endStatus == QWebEngineLoadingInfo::LoadSucceededStatus;
   takeDocument(map);
   if (!map.isEmpty() && (fresh || succeeded)) {
@@ -508,6 +540,8 @@ void TWebBrowser::Impl::takeSample(const QVariantMap& map) {
 // tells nothing of the old one either.
 bool TWebBrowser::Impl::fromNewDocument(const QVariantMap& map) const {
   if (map.isEmpty())
+    return false;
+  if (leavesInitial && !loadsBlank && map.value(QStringLiteral("blank")).toBool())
     return false;
   const double origin = map.value(QStringLiteral("origin")).toDouble();
   return !(origin > 0) || !(leftOrigin > 0) || origin != leftOrigin;

@@ -188,7 +188,7 @@ TFavouritesForm::TFavouritesForm()
   FavouritesListView->setGridLines(true);
   QFont lf(QStringLiteral("Times New Roman"));
   lf.setPixelSize(13);
-  FavouritesListView->setFont(lf);
+  setFontWhenShown(FavouritesListView, lf);
   QHeaderView* header = FavouritesListView->header();
   header->setSectionsClickable(true);
   header->setSectionsMovable(false);

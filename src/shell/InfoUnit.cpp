@@ -44,7 +44,7 @@ TInfoForm::TInfoForm()
   setFixedSize(385, 219);
   QFont f(QStringLiteral("Arial"));
   f.setPixelSize(11);
-  setFont(f);
+  setFontWhenShown(this, f);
 
   PageControl1 = new TPageControl(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -66,7 +66,7 @@ TInfoForm::TInfoForm()
   fill->addWidget(Panel1);
 
   Label1 = makeLabel(Panel1, "Label1", QStringLiteral("Tarvolini"), QRect(9, 13, 101, 19));
-  QFont bold = font();
+  QFont bold = f;
   bold.setBold(true);
   QFont title = bold;
   title.setPixelSize(16);
@@ -76,7 +76,7 @@ TInfoForm::TInfoForm()
   Label1->setPalette(navy);
 
   Label4 = makeLabel(Panel1, "Label4", QStringLiteral("Version 1.0"), QRect(5, 35, 108, 16));
-  QFont italic = font();
+  QFont italic = f;
   italic.setItalic(true);
   Label4->setFont(italic);
   QPalette black = Label4->palette();

@@ -105,6 +105,21 @@ TEST_F(Favourites, WindowAsDesigned) {
   EXPECT_FALSE(f->TempRichEdit->isVisible());
 }
 
+TEST_F(Favourites, TheShownListHasItsOwnFont) {
+  writeFavourites({{"Home Page", QString("about:blank"), {}, 4}});
+  Execute(MainForm->RefreshFavourites);
+  QFont shown;
+  QTimer::singleShot(0, [&] {
+    shown = lv->font();
+    f->BitBtn4->click();
+  });
+  Execute(MainForm->Favoritesorganizer1);
+  if (!waitFor([&] { return !f->isVisible(); }))
+    f->Hide();
+  EXPECT_EQ(shown.family(), "Times New Roman");
+  EXPECT_EQ(shown.pixelSize(), 13);
+}
+
 TEST_F(Favourites, NoFavouritesKeyGivesAnEmptyListAndSaveDoesNothing) {
   bool asked = false;
   f->SaveDialogHook = [&](const QString&) {

@@ -55,9 +55,13 @@ TEST_F(AboutBox, HelpAboutShowsItModallyAndOkClosesItForTheNextTime) {
   for (int round = 0; round < 2; ++round) {
     bool wasModal = false;
     int page = -1;
+    QFont boxFont, titleFont, tabFont;
     QTimer::singleShot(50, [&] {
       wasModal = InfoForm->isShowingModal() && InfoForm->isVisible();
       page = InfoForm->PageControl1->ActivePageIndex();
+      boxFont = InfoForm->BitBtn3->font();
+      titleFont = InfoForm->Label1->font();
+      tabFont = InfoForm->PageControl1->tabBar()->font();
       // The labels open their addresses while the box is up.
       QTest::mouseClick(InfoForm->URLLabel2, Qt::LeftButton);
       QTest::mouseClick(InfoForm->BitBtn3, Qt::LeftButton);
@@ -65,6 +69,13 @@ TEST_F(AboutBox, HelpAboutShowsItModallyAndOkClosesItForTheNextTime) {
     ASSERT_TRUE(Execute(MainForm->HelpAbout1));
     EXPECT_TRUE(wasModal) << round;
     EXPECT_EQ(page, 0);
+    // The box shows its own font, also where it has to be measured (the tabs).
+    for (const QFont& font : {boxFont, titleFont, tabFont})
+      EXPECT_EQ(font.family(), "Arial");
+    EXPECT_EQ(tabFont.pixelSize(), 11);
+    EXPECT_TRUE(boxFont.bold());
+    EXPECT_EQ(titleFont.pixelSize(), 16);
+    EXPECT_TRUE(titleFont.bold());
     EXPECT_EQ(InfoForm->ModalResult(), 1);
     EXPECT_FALSE(InfoForm->isVisible()) << "hidden, not freed";
   }
