@@ -25,6 +25,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineDownloadRequest>
+#include <algorithm>
 #include <list>
 
 namespace platform {
@@ -119,7 +120,7 @@ private:
 class DownloadsWindow : public QWidget {
 public:
   static DownloadsWindow* instance();
-  void add(Request* request, const QString& path, bool targetExisted);
+  void add(Request* request, const QString& path, bool targetExisted, QWidget* near);
   void endAll();
 
 private:
@@ -303,11 +304,18 @@ DownloadsWindow::DownloadsWindow() : QWidget(nullptr, Qt::Window) {
   resize(420, 160);
 }
 
-void DownloadsWindow::add(Request* request, const QString& path, bool targetExisted) {
+void DownloadsWindow::add(Request* request, const QString& path, bool targetExisted, QWidget* near) {
   auto* row = new DownloadRow(request, path, targetExisted, this);
   m_rows->insertWidget(m_rows->count() - 1, row);
   m_all.remove_if([](const QPointer<DownloadRow>& r) { return r.isNull(); });
   m_all.push_back(row);
+  // Shown in the lower right of the browser it came from, not wherever the window manager
+  // finds room (the screen's top left, over the frame's menu).
+  QWidget* frame = near ? near->window() : nullptr;
+  if (!isVisible() && frame && frame->isVisible()) {
+    const QRect f = frame->frameGeometry();
+    move(std::max(f.left(), f.right() - width() - 24), std::max(f.top(), f.bottom() - height() - 48));
+  }
   show();
   raise();
 }
@@ -344,7 +352,7 @@ void askAndStart(Request* request, QWidget* dialogParent) {
   const QString chosen = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
   const bool existed = QFileInfo::exists(chosen);
   request->accept();
-  DownloadsWindow::instance()->add(request, chosen, existed);
+  DownloadsWindow::instance()->add(request, chosen, existed, dialogParent);
 }
 
 } // namespace

@@ -332,6 +332,7 @@ TEST_F(DownloadInTheProgram, ReturnInTheSaveDialogAsksOnceAndSavesInTheDownloadF
   DownloadHome home(true);
   testsupport::LocalHttpServer server;
   createForms();
+  MainForm->setGeometry(300, 200, 640, 480);
   MainForm->NewBrowserWindow();
   TMDIChild* c = MainForm->ActiveMDIChild();
   ASSERT_TRUE(c);
@@ -369,6 +370,10 @@ TEST_F(DownloadInTheProgram, ReturnInTheSaveDialogAsksOnceAndSavesInTheDownloadF
   EXPECT_EQ(QFileInfo(dialogFolder), QFileInfo(home.folder));
   EXPECT_EQ(QFileInfo(dialogFile), QFileInfo(saved));
   EXPECT_EQ(filesIn(home.folder), QStringList{QStringLiteral("report.bin")});
+  // The download window shows over the frame it came from.
+  ASSERT_TRUE(downloadsWindow());
+  EXPECT_TRUE(MainForm->frameGeometry().contains(downloadsWindow()->frameGeometry()))
+      << downloadsWindow()->frameGeometry().x() << "," << downloadsWindow()->frameGeometry().y();
   // The status bar settles as after any load.
   EXPECT_TRUE(waitUntil([&] { return !c->WebBrowser1->Busy(); }));
   EXPECT_EQ(MainForm->StatusBar->panelText(1), QStringLiteral("Done."));
