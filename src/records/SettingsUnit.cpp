@@ -44,7 +44,7 @@ QWidget* programRow(QLineEdit*& edit, QToolButton*& button, const QString& editH
   l->setContentsMargins(0, 0, 0, 0);
   edit = new QLineEdit(w);
   edit->setToolTip(editHint);
-  edit->setStyleSheet(QStringLiteral("color: navy;"));
+  setTextColour(edit, QColor(0, 0, 128));
   edit->setFrame(true);
   button = new QToolButton(w);
   button->setText(QStringLiteral(". . ."));
@@ -78,7 +78,7 @@ void redBold(QWidget* w) {
   QFont f = w->font();
   f.setBold(true);
   w->setFont(f);
-  w->setStyleSheet(QStringLiteral("color: red;"));
+  setTextColour(w, Qt::red);
 }
 } // namespace
 

@@ -179,7 +179,12 @@ TwebCaptorForm::TwebCaptorForm()
   IPCaptCheckBox = new TCheckBox(QStringLiteral("Enabled"), this);
   IPCaptCheckBox->setObjectName(QStringLiteral("IPCaptCheckBox"));
   IPCaptCheckBox->setChecked(true);
-  IPCaptCheckBox->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+  setTextColour(IPCaptCheckBox, Qt::red);
+  {
+    QFont bold = IPCaptCheckBox->font();
+    bold.setBold(true);
+    IPCaptCheckBox->setFont(bold);
+  }
 
   BitBtn5 = new QPushButton(this);
   BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
