@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QStyle>
@@ -431,16 +430,12 @@ QIcon drawnIcon(const IconDef& def) {
   p.setBrush(def.colour);
   p.setPen(def.colour.darker(140));
   p.drawRoundedRect(QRectF(0.5, 0.5, 15, 15), 3, 3);
-  // The letter in the font the menus already use, made heavier by its outline: a bold face
-  // or another size of its own would load a second font with its shaping tables.
-  const QFont f = QApplication::font();
-  QPainterPath glyph;
-  glyph.addText(0, 0, f, QString::fromLatin1(def.glyph));
-  const QRectF box = glyph.boundingRect();
-  glyph.translate(8 - box.center().x(), 8 - box.center().y());
-  p.setPen(QPen(Qt::white, 0.7));
-  p.setBrush(Qt::white);
-  p.drawPath(glyph);
+  p.setPen(Qt::white);
+  QFont f = p.font();
+  f.setPixelSize(11);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromLatin1(def.glyph));
   return QIcon(pm);
 }
 } // namespace
