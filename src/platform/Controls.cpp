@@ -60,11 +60,26 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {}
 
 void TPageControl::setStyle(Style s) {
   m_style = s;
-  if (s == Style::Tabs) {
-    setDocumentMode(false);
-    tabBar()->setStyleSheet(QString());
+  setDocumentMode(s == Style::FlatButtons);
+  // The flat buttons' sheet waits for the showing: the first style sheet loads the style
+  // sheet engine, which a form made at start and never opened need not.
+  m_styleApplied = false;
+  if (isVisible())
+    applyStyle();
+}
+
+void TPageControl::showEvent(QShowEvent* e) {
+  if (!m_styleApplied)
+    applyStyle();
+  QTabWidget::showEvent(e);
+}
+
+void TPageControl::applyStyle() {
+  m_styleApplied = true;
+  if (m_style == Style::Tabs) {
+    if (!tabBar()->styleSheet().isEmpty())
+      tabBar()->setStyleSheet(QString());
   } else {
-    setDocumentMode(true);
     tabBar()->setStyleSheet(QStringLiteral(
         "QTabBar::tab { border: 1px solid transparent; padding: 4px 10px; margin: 2px;"
         " background: transparent; }"
@@ -490,6 +505,15 @@ private:
 } // namespace
 
 QIcon styleIcon(QStyle::StandardPixmap which) { return QIcon(new StyleIconEngine(which)); }
+
+// ---- text colours ----
+
+void setTextColour(QWidget* widget, const QColor& colour) {
+  QPalette p = widget->palette();
+  for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(role, colour);
+  widget->setPalette(p);
+}
 
 // ---- fonts given on the first showing ----
 

@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -35,8 +36,12 @@ public:
   void setStyle(Style s);
   int ActivePageIndex() const { return currentIndex(); }
   void setActivePageIndex(int i) { setCurrentIndex(i); }
+protected:
+  void showEvent(QShowEvent* e) override;
 private:
+  void applyStyle();
   Style m_style = Style::Tabs;
+  bool m_styleApplied = true;
 };
 
 // Auto-complete: an editable box completes its text from its list, a pick-only box selects
@@ -107,5 +112,33 @@ QIcon styleIcon(QStyle::StandardPixmap which);
 // classic families are substitutes that cost hundreds of kilobytes each. Until then the
 // widget has its parent's font; nothing of it is seen before.
 void setFontWhenShown(QWidget* widget, const QFont& font);
+
+// Gives a control's text a colour of its own, as a style sheet's "color" would, without a
+// style sheet: the first one loads the style sheet engine and restyles every widget made
+// after it, a cost that stays for the whole run.
+void setTextColour(QWidget* widget, const QColor& colour);
+
+// A control made on its first use instead of with its form, read as a pointer to it: a
+// text editor pulls in the whole text stack, which a form that is never opened, or that
+// keeps the control hidden, need not load at start.
+template <class T>
+class TMadeOnUse {
+public:
+  explicit TMadeOnUse(std::function<T*()> make) : m_make(std::move(make)) {}
+  TMadeOnUse(const TMadeOnUse&) = delete;
+  TMadeOnUse& operator=(const TMadeOnUse&) = delete;
+  T* get() const {
+    if (!m_control)
+      m_control = m_make();
+    return m_control;
+  }
+  T* operator->() const { return get(); }
+  operator T*() const { return get(); }
+  bool isMade() const { return m_control != nullptr; }
+
+private:
+  std::function<T*()> m_make;
+  mutable T* m_control = nullptr;
+};
 
 } // namespace platform

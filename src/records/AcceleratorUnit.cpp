@@ -38,7 +38,7 @@ TAcceleratorForm::TAcceleratorForm()
   auto* g = new QGridLayout(this);
   g->setContentsMargins(6, 6, 6, 6);
   auto* listLabel = new QLabel(QStringLiteral("Shortcuts' list :"), this);
-  listLabel->setStyleSheet(QStringLiteral("color: red;"));
+  setTextColour(listLabel, Qt::red);
   ListView1 = new TListView(this);
   ListView1->setObjectName(QStringLiteral("ListView1"));
   ListView1->setColumnCount(1);
@@ -64,7 +64,7 @@ TAcceleratorForm::TAcceleratorForm()
   BitBtn2->setToolTip(QStringLiteral("Save the current shortcut above"));
   BitBtn3 = new QPushButton(QStringLiteral("Default"), this);
   BitBtn3->setToolTip(QStringLiteral("Restore the default shortcuts"));
-  BitBtn3->setStyleSheet(QStringLiteral("color: red;"));
+  setTextColour(BitBtn3, Qt::red);
   BitBtn1 = new QPushButton(QStringLiteral("Exit"), this);
   BitBtn1->setToolTip(QStringLiteral("Close the accelerators' setting"));
   for (QPushButton* b : {BitBtn2, BitBtn3, BitBtn1})

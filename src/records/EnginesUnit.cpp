@@ -26,7 +26,7 @@ QLabel* label(const QString& text, QWidget* parent, bool red = false) {
   auto* l = new QLabel(text, parent);
   l->setTextFormat(Qt::PlainText);
   if (red)
-    l->setStyleSheet(QStringLiteral("color: red;"));
+    setTextColour(l, Qt::red);
   return l;
 }
 } // namespace

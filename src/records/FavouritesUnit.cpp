@@ -229,10 +229,6 @@ TFavouritesForm::TFavouritesForm()
   }
   l->addLayout(buttons);
 
-  TempRichEdit = new QPlainTextEdit(this);
-  TempRichEdit->setObjectName(QStringLiteral("TempRichEdit"));
-  TempRichEdit->hide();
-
   setClientSize({547, 354});
 
   FavGrid->OnClick = [this] { FavGridClick(); };
@@ -375,6 +371,14 @@ void TFavouritesForm::computeRatings() {
   }
   marked->setData(ColSite, StateRole, 0);
   marked->setIcon(ColSite, ImageList1.value(0));
+}
+
+// The export is put together in a hidden edit, made when the list is first saved.
+QPlainTextEdit* TFavouritesForm::makeTempRichEdit() {
+  auto* edit = new QPlainTextEdit(this);
+  edit->setObjectName(QStringLiteral("TempRichEdit"));
+  edit->hide();
+  return edit;
 }
 
 QTreeWidgetItem* TFavouritesForm::firstSelected() const {

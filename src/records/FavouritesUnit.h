@@ -55,7 +55,7 @@ public:
   QPushButton* BitBtn4 = nullptr;    // Close
   platform::TCheckBox* FavGrid = nullptr;
   QFileDialog* SaveFavDialog();
-  QPlainTextEdit* TempRichEdit = nullptr;
+  platform::TMadeOnUse<QPlainTextEdit> TempRichEdit{[this] { return makeTempRichEdit(); }};
   QList<QIcon> ImageList1;
 
   void FavouritesListViewColumnClick(int column);
@@ -87,6 +87,7 @@ private:
   friend void LoadFavourites();
   void computeRatings();
   QTreeWidgetItem* firstSelected() const;
+  QPlainTextEdit* makeTempRichEdit();
   bool m_loading = false;
 };
 

@@ -44,7 +44,7 @@ QWidget* programRow(QLineEdit*& edit, QToolButton*& button, const QString& editH
   l->setContentsMargins(0, 0, 0, 0);
   edit = new QLineEdit(w);
   edit->setToolTip(editHint);
-  edit->setStyleSheet(QStringLiteral("color: navy;"));
+  setTextColour(edit, QColor(0, 0, 128));
   edit->setFrame(true);
   button = new QToolButton(w);
   button->setText(QStringLiteral(". . ."));
@@ -78,7 +78,7 @@ void redBold(QWidget* w) {
   QFont f = w->font();
   f.setBold(true);
   w->setFont(f);
-  w->setStyleSheet(QStringLiteral("color: red;"));
+  setTextColour(w, Qt::red);
 }
 } // namespace
 
@@ -238,9 +238,6 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   LogListView->setGridLines(true);
   BitBtn2 = sideButton(QStringLiteral("Reset"), QStringLiteral("Erase all"), TabSheet2);
   BitBtn9 = sideButton(QStringLiteral("Save"), QStringLiteral("Save the current Log book into a file"), TabSheet2);
-  TempRichEdit = new QPlainTextEdit(TabSheet2);
-  TempRichEdit->setObjectName(QStringLiteral("TempRichEdit"));
-  TempRichEdit->hide();
   auto* lButtons = new QVBoxLayout;
   for (QPushButton* b : {BitBtn2, BitBtn9}) {
     b->setAutoDefault(false);
@@ -464,6 +461,14 @@ void TSettingsForm::HistoryListViewColumnClick(int column) {
 
 int TSettingsForm::HistoryListViewCompare(const QTreeWidgetItem* item1, const QTreeWidgetItem* item2) const {
   return CompareListText(item1->text(SortColumn), item2->text(SortColumn));
+}
+
+// The log book's report is put together in a hidden edit, made when a report is first saved.
+QPlainTextEdit* TSettingsForm::makeTempRichEdit() {
+  auto* edit = new QPlainTextEdit(TabSheet2);
+  edit->setObjectName(QStringLiteral("TempRichEdit"));
+  edit->hide();
+  return edit;
 }
 
 QTreeWidgetItem* TSettingsForm::firstSelectedHistoryRow() const {

@@ -77,7 +77,7 @@ public:
   platform::TCheckBox* LogGrid = nullptr;
   QPushButton* BitBtn2 = nullptr; // Reset
   QPushButton* BitBtn9 = nullptr; // Save
-  QPlainTextEdit* TempRichEdit = nullptr;
+  platform::TMadeOnUse<QPlainTextEdit> TempRichEdit{[this] { return makeTempRichEdit(); }};
 
   void BitBtn1Click();
   void BitBtn3Click();
@@ -119,6 +119,7 @@ public:
   static void configureProgramDialog(QFileDialog& dialog);
 private:
   QTreeWidgetItem* firstSelectedHistoryRow() const;
+  QPlainTextEdit* makeTempRichEdit();
   QString m_lastBrowsed; // the open dialog starts where it was last used
 };
 

@@ -1,5 +1,6 @@
 #include "shell/IntroUnit.h"
 #include "shell/MAIN.h"
+#include "platform/Controls.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -39,7 +40,7 @@ TIntroForm::TIntroForm() : TForm(nullptr, Qt::Window | Qt::FramelessWindowHint) 
   tf.setPixelSize(16);
   tf.setBold(true);
   Label1->setFont(tf);
-  Label1->setStyleSheet(QStringLiteral("color: navy;"));
+  setTextColour(Label1, QColor(0, 0, 128));
 
   Label6 = new QLabel(QStringLiteral("A multiple-document web browser with its own DNS lookup, "
                                      "URL analyser and connection meter."),
@@ -48,7 +49,7 @@ TIntroForm::TIntroForm() : TForm(nullptr, Qt::Window | Qt::FramelessWindowHint) 
   sf.setPixelSize(12);
   sf.setBold(true);
   Label6->setFont(sf);
-  Label6->setStyleSheet(QStringLiteral("color: navy;"));
+  setTextColour(Label6, QColor(0, 0, 128));
   Label6->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
   Label6->setWordWrap(true);
   Label6->setGeometry(120, 39, 199, 120);

@@ -171,24 +171,20 @@ TwebCaptorForm::TwebCaptorForm()
                               QStringLiteral("Star")});
   QueryTypeListBox->setFixedWidth(80);
 
-  CapturedMemo = new QTextEdit(this);
-  CapturedMemo->setObjectName(QStringLiteral("CapturedMemo"));
-  CapturedMemo->setReadOnly(true);
-  CapturedMemo->setAcceptRichText(false);
-  CapturedMemo->setLineWrapMode(QTextEdit::NoWrap);
-  CapturedMemo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  CapturedMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  CapturedMemo->setToolTip(QStringLiteral("The report"));
-  QFont memoFont(QStringLiteral("MS Sans Serif"));
-  memoFont.setPointSize(8);
-  CapturedMemo->setFont(memoFont);
-  CapturedMemo->document()->setDefaultFont(memoFont);
-  CapturedMemo->setMinimumSize(250, 270);
+  // The report is made when the form is first shown or a line is written to it.
+  m_memoPlace = new QWidget(this);
+  m_memoPlace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  m_memoPlace->setMinimumSize(250, 270);
 
   IPCaptCheckBox = new TCheckBox(QStringLiteral("Enabled"), this);
   IPCaptCheckBox->setObjectName(QStringLiteral("IPCaptCheckBox"));
   IPCaptCheckBox->setChecked(true);
-  IPCaptCheckBox->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+  setTextColour(IPCaptCheckBox, Qt::red);
+  {
+    QFont bold = IPCaptCheckBox->font();
+    bold.setBold(true);
+    IPCaptCheckBox->setFont(bold);
+  }
 
   BitBtn5 = new QPushButton(this);
   BitBtn5->setObjectName(QStringLiteral("BitBtn5"));
@@ -244,7 +240,7 @@ TwebCaptorForm::TwebCaptorForm()
 
   auto* body = new QHBoxLayout;
   body->addWidget(QueryTypeListBox);
-  body->addWidget(CapturedMemo, 1);
+  body->addWidget(m_memoPlace, 1);
   l->addLayout(body, 1);
   l->addWidget(StatusBar);
 
@@ -289,7 +285,35 @@ void TwebCaptorForm::FormCreate() {
   StatusBar->setPanelText(0, QStringLiteral("Current DNS is :  ") + QString::fromStdString(DnsResolver->Host));
 }
 
-void TwebCaptorForm::FormShow() { QueryTypeListBox->setFocus(); }
+void TwebCaptorForm::FormShow() {
+  CapturedMemo.get();
+  QueryTypeListBox->setFocus();
+}
+
+QTextEdit* TwebCaptorForm::makeCapturedMemo() {
+  auto* memo = new QTextEdit(this);
+  memo->setObjectName(QStringLiteral("CapturedMemo"));
+  memo->setReadOnly(true);
+  memo->setAcceptRichText(false);
+  memo->setLineWrapMode(QTextEdit::NoWrap);
+  memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  memo->setToolTip(QStringLiteral("The report"));
+  QFont memoFont(QStringLiteral("MS Sans Serif"));
+  memoFont.setPointSize(8);
+  memo->setFont(memoFont);
+  memo->document()->setDefaultFont(memoFont);
+  memo->setMinimumSize(250, 270);
+  if (QLayoutItem* item = layout()->replaceWidget(m_memoPlace, memo))
+    delete item;
+  delete m_memoPlace;
+  m_memoPlace = nullptr;
+  // Its place in the Tab order is the one it would have had if made with the form.
+  QWidget::setTabOrder(QueryTypeListBox, memo);
+  if (isVisible())
+    memo->show();
+  return memo;
+}
 
 void TwebCaptorForm::FormDestroy() {
   TRegistry reg;

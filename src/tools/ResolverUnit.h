@@ -39,7 +39,7 @@ public:
 
   QListWidget* QueryTypeListBox = nullptr;
   TIdDNSResolver* DnsResolver = nullptr;
-  QTextEdit* CapturedMemo = nullptr;
+  platform::TMadeOnUse<QTextEdit> CapturedMemo{[this] { return makeCapturedMemo(); }};
   platform::TCheckBox* IPCaptCheckBox = nullptr;
   QPushButton* BitBtn5 = nullptr;
   QLabel* Label4 = nullptr;
@@ -80,6 +80,9 @@ private:
   void ShowReport();
   void AddReportLine(const QString& line);
   void ClearReport();
+  QTextEdit* makeCapturedMemo();
+
+  QWidget* m_memoPlace = nullptr; // holds the report's room until it is made
 
   std::unique_ptr<TIdDNSResolver> m_resolver;
   bool Busy = false;

@@ -74,7 +74,7 @@ TsetDNSForm::TsetDNSForm()
   defaultDNSBtn = new QPushButton(QStringLiteral("Default"), Bevel1);
   defaultDNSBtn->setObjectName(QStringLiteral("defaultDNSBtn"));
   defaultDNSBtn->setIcon(styleIcon(QStyle::SP_BrowserReload));
-  defaultDNSBtn->setStyleSheet(QStringLiteral("color: red;"));
+  setTextColour(defaultDNSBtn, Qt::red);
   defaultDNSBtn->setAutoDefault(false);
   OKBtn = new QPushButton(styleIcon(QStyle::SP_DialogOkButton), QStringLiteral("OK"), Bevel1);
   OKBtn->setObjectName(QStringLiteral("OKBtn"));

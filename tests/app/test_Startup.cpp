@@ -5,13 +5,16 @@
 #include "support/UnusableStore.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Registry.h"
+#include "meter/StatUnit.h"
 #include "shell/MAIN.h"
+#include "tools/ResolverUnit.h"
 #include "support/BoxReader.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -78,6 +81,36 @@ TEST_F(Startup, TheAudioStackIsLoadedOnlyWhenASoundIsPlayed) {
     EXPECT_EQ(error.find("module"), std::string::npos) << error;
   }
   EXPECT_TRUE(mapped("libQt6Multimedia"));
+}
+
+// The forms made at start and not shown hold no text editor and no style sheet: either loads
+// a large part of the widget library. The first showing brings them in, as they were.
+TEST_F(Startup, HiddenFormsMakeTheirEditorsAndSheetsWhenFirstShown) {
+  createForms();
+  MainForm->NewBrowserWindow();
+  testsupport::processFor(50);
+  for (QWidget* w : QApplication::allWidgets()) {
+    EXPECT_FALSE(w->inherits("QTextEdit") || w->inherits("QPlainTextEdit")) << qPrintable(w->objectName());
+    EXPECT_FALSE(w->style()->inherits("QStyleSheetStyle")) << qPrintable(w->objectName());
+  }
+
+  // The resolver's report is made when it opens, in its place and in its Tab order.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+  testsupport::processFor(50);
+  ASSERT_TRUE(webCaptorForm->isVisible());
+  ASSERT_TRUE(webCaptorForm->CapturedMemo.isMade());
+  QTextEdit* memo = webCaptorForm->CapturedMemo;
+  EXPECT_TRUE(memo->isVisible());
+  EXPECT_GE(memo->width(), 250);
+  EXPECT_GE(memo->height(), 270);
+  EXPECT_EQ(QApplication::focusWidget(), webCaptorForm->QueryTypeListBox);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), memo);
+
+  // The meter's pages take their flat buttons' look when it is shown.
+  StatForm->Show();
+  testsupport::processFor(50);
+  EXPECT_TRUE(StatForm->PageControl1->tabBar()->style()->inherits("QStyleSheetStyle"));
 }
 
 // Samples the windows' visibility on a timer, which also runs inside the splash's modal loop.
