@@ -197,6 +197,19 @@ struct Times {
   int failed = 0;
 };
 
+// A window's first and second typed load; `done` is set by the window when a load ends.
+void typedLoadsInOneWindow(ArrivalServer& server, QWidget* box, const std::function<void(const QString&)>& setText,
+                           bool& done, Times& out) {
+  for (int i = 0; i < 2; ++i) {
+    done = false;
+    const double ms = typedLoad(server, box, setText, [&] { return done; });
+    if (ms < 0)
+      ++out.failed;
+    else
+      (i == 0 ? out.first : out.second).push_back(ms);
+  }
+}
+
 void trialOurs(ArrivalServer& server, Times& out) {
   MainForm->NewBrowserWindow();
   TMDIChild* child = MainForm->MDIChildren().last();
@@ -204,16 +217,7 @@ void trialOurs(ArrivalServer& server, Times& out) {
   QWidget* box = child->URLBox->lineEdit();
   bool done = false;
   QObject::connect(child->WebBrowser1, &TWebBrowser::DownloadComplete, child, [&] { done = true; });
-  auto set = [&](const QString& a) { child->URLBox->setEditText(a); };
-  auto loaded = [&] { return done; };
-  for (int i = 0; i < 2; ++i) {
-    done = false;
-    const double ms = typedLoad(server, box, set, loaded);
-    if (ms < 0)
-      ++out.failed;
-    else
-      (i == 0 ? out.first : out.second).push_back(ms);
-  }
+  typedLoadsInOneWindow(server, box, [&](const QString& a) { child->URLBox->setEditText(a); }, done, out);
   QPointer<QWidget> sub = child->parentWidget();
   if (sub)
     sub->close();
@@ -249,16 +253,7 @@ void trialBare(Bare& bare, ArrivalServer& server, Times& out) {
   QObject::connect(edit, &QLineEdit::returnPressed, view, [edit, view] { view->load(QUrl::fromUserInput(edit->text())); });
   QObject::connect(view, &QWebEngineView::loadFinished, view, [&](bool) { done = true; });
   processFor(100);
-  auto set = [&](const QString& a) { edit->setText(a); };
-  auto loaded = [&] { return done; };
-  for (int i = 0; i < 2; ++i) {
-    done = false;
-    const double ms = typedLoad(server, edit, set, loaded);
-    if (ms < 0)
-      ++out.failed;
-    else
-      (i == 0 ? out.first : out.second).push_back(ms);
-  }
+  typedLoadsInOneWindow(server, edit, [&](const QString& a) { edit->setText(a); }, done, out);
   QPointer<QMdiSubWindow> gone = sub;
   sub->close();
   waitFor([&] { return gone.isNull(); }, 5000);

@@ -302,8 +302,6 @@ private:
 };
 } // namespace
 
-void IgnoreNextKeyRelease(int key) { qApp->installEventFilter(new ReleaseEater(key, qApp)); }
-
 QPushButton* TForm::DefaultButton() const {
   const auto buttons = findChildren<QPushButton*>();
   for (QPushButton* b : buttons)
@@ -330,7 +328,7 @@ bool TForm::dialogKey(QKeyEvent* e) {
   }
   if (!target || !target->isVisible() || !target->isEnabled())
     return false;
-  IgnoreNextKeyRelease(e->key());
+  qApp->installEventFilter(new ReleaseEater(e->key(), qApp));
   target->click();
   return true;
 }

@@ -159,8 +159,5 @@ public:
 void bindAction(QAction* action, std::function<void()> handler);
 // Runs an action's handler through the action mechanism: only while it is enabled.
 bool Execute(QAction* action);
-// The next release of `key` (before another key is pressed) reaches no one: it belongs to a
-// press that closed a window, not to the control that has the focus after it.
-void IgnoreNextKeyRelease(int key);
 
 } // namespace platform

@@ -2,7 +2,6 @@
 #include "WebDownloads.h"
 
 #include "Application.h"
-#include "Forms.h"
 #include "PlainText.h"
 #include "Shell.h"
 #include "WebBrowserDialogs.h"
