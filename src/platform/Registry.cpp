@@ -63,6 +63,10 @@ QString pageKeyName(const QString& title, const QString& location) {
 
 namespace {
 
+// SQLite gives every connection's page cache a bulk block of 20 pages when it is first used;
+// the store is read whole into memory at start, so pages are taken one by one as needed.
+const int kNoBulkPageCache = [] { return sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0); }();
+
 constexpr qint64 kRootId = 1;
 constexpr qint64 kNoKey = 0;
 
@@ -836,6 +840,8 @@ private:
       return rc;
     }
     m_db = db;
+    // Everything read is in the mirror now: the pages read for it need not stay cached.
+    sqlite3_db_release_memory(db);
     // A store made by an earlier version may be open to others; the user's data is private.
     struct stat st {};
     if (::stat(file.constData(), &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 077))

@@ -30,8 +30,7 @@ TIntroForm::TIntroForm() : TForm(nullptr, Qt::Window | Qt::FramelessWindowHint) 
   Panel1->setPalette(pal);
 
   logo = new QLabel(Panel1);
-  logo->setGeometry(4, 3, 107, 84);
-  logo->setPixmap(logoPixmap(107, 84));
+  logo->setGeometry(4, 3, 107, 84); // its picture is drawn while the splash is shown
 
   Label1 = new QLabel(QStringLiteral("Tarvolini 1.0"), Panel1);
   Label1->setGeometry(115, 9, 226, 19);
@@ -96,6 +95,18 @@ QPixmap TIntroForm::logoPixmap(int w, int h) {
   p.setBrush(QColor(0, 0, 128));
   p.drawRect(QRectF(w - 40, h - 20, 38, 6));
   return pm;
+}
+
+// The splash is seen for a moment at start: its picture is not kept for the rest of the run.
+void TIntroForm::showEvent(QShowEvent* e) {
+  if (logo->pixmap().isNull())
+    logo->setPixmap(logoPixmap(logo->width(), logo->height()));
+  TForm::showEvent(e);
+}
+
+void TIntroForm::hideEvent(QHideEvent* e) {
+  TForm::hideEvent(e);
+  logo->clear();
 }
 
 void TIntroForm::FormActivate() {

@@ -22,6 +22,8 @@ public:
 
 protected:
   void FormActivate() override;
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
 
 private:
   bool m_countdownStarted = false;

@@ -11,6 +11,7 @@
 #include "support/BoxReader.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QFile>
 #include <QMenu>
 #include <QProcess>
@@ -118,13 +119,16 @@ struct VisibilitySampler {
   QElapsedTimer clock;
   QTimer timer;
   qint64 splashAt = -1, mainAt = -1, splashGoneAt = -1;
+  QImage logoSeen; // the splash's picture while it was shown
   VisibilitySampler() {
     clock.start();
     timer.setInterval(5);
     QObject::connect(&timer, &QTimer::timeout, [this] {
       const qint64 t = clock.elapsed();
-      if (splashAt < 0 && IntroForm && IntroForm->isVisible())
+      if (splashAt < 0 && IntroForm && IntroForm->isVisible()) {
         splashAt = t;
+        logoSeen = IntroForm->logo->pixmap().toImage();
+      }
       if (mainAt < 0 && MainForm && MainForm->isVisible())
         mainAt = t;
       if (splashAt >= 0 && splashGoneAt < 0 && !IntroForm->isVisible())
@@ -148,6 +152,9 @@ TEST_F(Startup, SplashShowsAtHalfASecondAndTheMainWindowAboutThreePointThreeLate
   EXPECT_EQ(IntroForm->Waiting->text(), "0");
   EXPECT_FALSE(IntroForm->WaitingTimer->Enabled());
   EXPECT_FALSE(MainForm->ShowIntroFormTimer->Enabled());
+  // The picture is there while the splash is seen, and not kept once it has gone.
+  EXPECT_EQ(s.logoSeen, TIntroForm::logoPixmap(107, 84).toImage());
+  EXPECT_TRUE(IntroForm->logo->pixmap().isNull());
 }
 
 TEST_F(Startup, SplashClosedEarlyStillShowsTheMainWindowOnTime) {
