@@ -1,8 +1,10 @@
 #include "platform/Controls.h"
 
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCompleter>
+#include <QDateTime>
 #include <QHeaderView>
 #include <QIconEngine>
 #include <QKeyEvent>
@@ -11,47 +13,520 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QStyleOptionHeader>
 #include <QTabBar>
+#include <QTreeWidget>
+#include <algorithm>
 #include <optional>
+#include <typeinfo>
+#include <utility>
 
 namespace platform {
 
 // ---- TListView ----
 
-TListView::TListView(QWidget* parent) : QTreeWidget(parent) {
-  setRootIsDecorated(false);
-  setUniformRowHeights(true);
-  setSelectionMode(QAbstractItemView::ExtendedSelection);
-  setAllColumnsShowFocus(true);
+namespace {
+// The real list: a tree view of top-level rows that draws its owner's grid lines.
+class GridTree : public QTreeWidget {
+public:
+  explicit GridTree(TListView* owner) : QTreeWidget(owner), m_owner(owner) {}
+
+protected:
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QTreeWidget::drawRow(painter, option, index);
+    if (!m_owner->GridLines())
+      return;
+    // Drawn over the row the platform has painted, so a selected row keeps its colours.
+    QStyleOptionViewItem opt = option;
+    const QColor colour = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, this)));
+    const QHeaderView* h = header();
+    const QRect r = option.rect;
+    int right = r.left();
+    painter->save();
+    painter->setPen(colour);
+    for (int i = 0; i < h->count(); ++i) {
+      const int c = h->logicalIndex(i);
+      if (h->isSectionHidden(c))
+        continue;
+      const int x = h->sectionViewportPosition(c) + h->sectionSize(c) - 1;
+      painter->drawLine(x, r.top(), x, r.bottom());
+      right = std::max(right, x);
+    }
+    painter->drawLine(r.left(), r.bottom(), right, r.bottom());
+    painter->restore();
+  }
+
+private:
+  TListView* m_owner;
+};
+
+// The rows' order by display data, as QTreeWidgetItem's own operator< gives it for the
+// column being sorted.
+bool displayLess(const QTreeWidgetItem& a, const QTreeWidgetItem& b, int column) {
+  const QVariant l = a.data(column, Qt::DisplayRole);
+  const QVariant r = b.data(column, Qt::DisplayRole);
+  if (l.userType() == QMetaType::UnknownType)
+    return false;
+  if (r.userType() == QMetaType::UnknownType)
+    return true;
+  switch (l.userType()) {
+  case QMetaType::Int:
+    return l.toInt() < r.toInt();
+  case QMetaType::UInt:
+    return l.toUInt() < r.toUInt();
+  case QMetaType::LongLong:
+    return l.toLongLong() < r.toLongLong();
+  case QMetaType::ULongLong:
+    return l.toULongLong() < r.toULongLong();
+  case QMetaType::Float:
+    return l.toFloat() < r.toFloat();
+  case QMetaType::Double:
+    return l.toDouble() < r.toDouble();
+  case QMetaType::QChar:
+    return l.toChar() < r.toChar();
+  case QMetaType::QDate:
+    return l.toDate() < r.toDate();
+  case QMetaType::QTime:
+    return l.toTime() < r.toTime();
+  case QMetaType::QDateTime:
+    return l.toDateTime() < r.toDateTime();
+  default:
+    return l.toString().compare(r.toString(), Qt::CaseSensitive) < 0;
+  }
+}
+} // namespace
+
+TListView::TListView(QWidget* parent) : QWidget(parent), m_header(new QTreeWidgetItem) {
+  // A tree's own: it takes the place, the size and the Tab stop the tree will fill.
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setFocusPolicy(Qt::StrongFocus);
+  m_header->setText(0, QStringLiteral("1"));
+}
+
+TListView::~TListView() {
+  if (!m_view) {
+    qDeleteAll(m_rows);
+    delete m_header;
+  }
 }
 
 void TListView::setGridLines(bool on) {
   m_grid = on;
-  viewport()->update();
+  if (m_view)
+    m_view->viewport()->update();
 }
 
-void TListView::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  QTreeWidget::drawRow(painter, option, index);
-  if (!m_grid)
+QTreeWidget* TListView::view() const {
+  if (!m_view)
+    const_cast<TListView*>(this)->makeView();
+  return m_view;
+}
+
+void TListView::makeView() {
+  auto* v = new GridTree(this);
+  // The settings in the order the tree itself would have had them.
+  v->setHeaderItem(m_header);
+  v->setColumnCount(m_columns);
+  v->setRootIsDecorated(m_rootDecorated);
+  v->setUniformRowHeights(m_uniformRows);
+  v->setSelectionMode(m_selectionMode);
+  v->setSelectionBehavior(m_selectionBehavior);
+  v->setAllColumnsShowFocus(m_allColumnsFocus);
+  v->setEditTriggers(m_editTriggers);
+  v->setHeaderHidden(m_headerHidden);
+  if (m_sorted)
+    v->header()->setSortIndicator(m_sortColumn, m_sortOrder);
+  v->setSortingEnabled(m_sorting);
+  if (m_clickable)
+    v->header()->setSectionsClickable(*m_clickable);
+  if (m_movable)
+    v->header()->setSectionsMovable(*m_movable);
+  if (m_stretchLast)
+    v->header()->setStretchLastSection(*m_stretchLast);
+  for (const auto& [column, width] : m_widths)
+    v->setColumnWidth(column, width);
+  if (m_delegate)
+    v->setItemDelegate(m_delegate(v));
+  v->addTopLevelItems(m_rows);
+  m_rows.clear();
+  m_header = nullptr;
+  m_widths.clear();
+  m_delegate = nullptr;
+
+  connect(v->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TListView::selectionChanged);
+  connect(v, &QTreeWidget::itemSelectionChanged, this, &TListView::itemSelectionChanged);
+  connect(v, &QTreeWidget::currentItemChanged, this, &TListView::currentItemChanged);
+  connect(v, &QTreeWidget::itemChanged, this, &TListView::itemChanged);
+  connect(v, &QTreeWidget::itemClicked, this, &TListView::itemClicked);
+  connect(v, &QTreeWidget::itemDoubleClicked, this, &TListView::itemDoubleClicked);
+  connect(v, &QTreeWidget::itemActivated, this, &TListView::itemActivated);
+  connect(v->header(), &QHeaderView::sectionClicked, this, &TListView::sectionClicked);
+
+  m_view = v;
+  v->setGeometry(rect());
+  // The tree takes the list's place in the Tab order and every focus given to the list.
+  QWidget::setTabOrder(this, v);
+  const bool hadFocus = hasFocus();
+  setFocusProxy(v);
+  if (hadFocus)
+    v->setFocus(Qt::OtherFocusReason);
+  if (isVisible())
+    v->show();
+  updateGeometry();
+}
+
+int TListView::topLevelItemCount() const { return m_view ? m_view->topLevelItemCount() : int(m_rows.size()); }
+
+QTreeWidgetItem* TListView::topLevelItem(int index) const {
+  if (m_view)
+    return m_view->topLevelItem(index);
+  return index >= 0 && index < m_rows.size() ? m_rows.at(index) : nullptr;
+}
+
+int TListView::indexOfTopLevelItem(QTreeWidgetItem* item) const {
+  return m_view ? m_view->indexOfTopLevelItem(item) : int(m_rows.indexOf(item));
+}
+
+void TListView::addTopLevelItem(QTreeWidgetItem* item) { insertTopLevelItem(topLevelItemCount(), item); }
+
+void TListView::addTopLevelItems(const QList<QTreeWidgetItem*>& items) {
+  insertTopLevelItems(topLevelItemCount(), items);
+}
+
+void TListView::insertTopLevelItem(int index, QTreeWidgetItem* item) {
+  if (m_view)
+    m_view->insertTopLevelItem(index, item);
+  else if (item && index >= 0 && index <= m_rows.size() && !m_rows.contains(item) && !item->parent() &&
+           !item->treeWidget())
+    m_rows.insert(index, item);
+}
+
+void TListView::insertTopLevelItems(int index, const QList<QTreeWidgetItem*>& items) {
+  if (m_view) {
+    m_view->insertTopLevelItems(index, items);
     return;
-  // Drawn over the row the platform has painted, so a selected row keeps its colours.
-  QStyleOptionViewItem opt = option;
-  const QColor colour = QColor::fromRgba(QRgb(style()->styleHint(QStyle::SH_Table_GridLineColor, &opt, this)));
-  const QHeaderView* h = header();
-  const QRect r = option.rect;
-  int right = r.left();
-  painter->save();
-  painter->setPen(colour);
-  for (int i = 0; i < h->count(); ++i) {
-    const int c = h->logicalIndex(i);
-    if (h->isSectionHidden(c))
-      continue;
-    const int x = h->sectionViewportPosition(c) + h->sectionSize(c) - 1;
-    painter->drawLine(x, r.top(), x, r.bottom());
-    right = std::max(right, x);
   }
-  painter->drawLine(r.left(), r.bottom(), right, r.bottom());
-  painter->restore();
+  if (index < 0 || index > m_rows.size())
+    return;
+  for (QTreeWidgetItem* item : items) {
+    const qsizetype before = m_rows.size();
+    insertTopLevelItem(index, item);
+    if (m_rows.size() > before)
+      ++index;
+  }
+}
+
+QTreeWidgetItem* TListView::takeTopLevelItem(int index) {
+  if (m_view)
+    return m_view->takeTopLevelItem(index);
+  return index >= 0 && index < m_rows.size() ? m_rows.takeAt(index) : nullptr;
+}
+
+void TListView::clear() {
+  if (m_view) {
+    m_view->clear();
+    return;
+  }
+  const QList<QTreeWidgetItem*> rows = std::exchange(m_rows, {});
+  qDeleteAll(rows);
+}
+
+void TListView::sortItems(int column, Qt::SortOrder order) {
+  if (m_view) {
+    m_view->sortItems(column, order);
+    return;
+  }
+  m_sortColumn = column;
+  m_sortOrder = order;
+  m_sorted = true;
+  if (column < 0 || column >= m_columns)
+    return;
+  // A row of QTreeWidgetItem's own kind compares the sorted column; a row of a kind of its
+  // own compares by its operator<, as in the view.
+  const auto less = [column](const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
+    if (typeid(*a) == typeid(QTreeWidgetItem))
+      return displayLess(*a, *b, column);
+    return *a < *b;
+  };
+  if (order == Qt::AscendingOrder)
+    std::stable_sort(m_rows.begin(), m_rows.end(), less);
+  else
+    std::stable_sort(m_rows.begin(), m_rows.end(), [&](const QTreeWidgetItem* a, const QTreeWidgetItem* b) { return less(b, a); });
+}
+
+int TListView::sortColumn() const { return m_view ? m_view->sortColumn() : m_sortColumn; }
+
+int TListView::columnCount() const { return m_view ? m_view->columnCount() : m_columns; }
+
+void TListView::setColumnCount(int columns) {
+  if (m_view) {
+    m_view->setColumnCount(columns);
+    return;
+  }
+  if (columns < 0)
+    return;
+  // A new column's header reads its number, as the tree's does.
+  for (int c = m_columns; c < columns; ++c)
+    m_header->setText(c, QString::number(c + 1));
+  m_columns = columns;
+  std::erase_if(m_widths, [columns](const std::pair<int, int>& w) { return w.first >= columns; });
+}
+
+QTreeWidgetItem* TListView::headerItem() const { return m_view ? m_view->headerItem() : m_header; }
+
+void TListView::setHeaderLabels(const QStringList& labels) {
+  if (m_view) {
+    m_view->setHeaderLabels(labels);
+    return;
+  }
+  if (m_columns < labels.size())
+    setColumnCount(int(labels.size()));
+  for (int i = 0; i < labels.size(); ++i)
+    m_header->setText(i, labels.at(i));
+}
+
+bool TListView::isHeaderHidden() const { return m_view ? m_view->isHeaderHidden() : m_headerHidden; }
+
+void TListView::setHeaderHidden(bool hide) {
+  if (m_view)
+    m_view->setHeaderHidden(hide);
+  else
+    m_headerHidden = hide;
+}
+
+int TListView::columnWidth(int column) const {
+  if (m_view)
+    return m_view->columnWidth(column);
+  if (column < 0 || column >= m_columns)
+    return 0;
+  for (const auto& [c, width] : m_widths)
+    if (c == column)
+      return width;
+  return style()->pixelMetric(QStyle::PM_HeaderDefaultSectionSizeHorizontal, nullptr, this);
+}
+
+void TListView::setColumnWidth(int column, int width) {
+  if (m_view) {
+    m_view->setColumnWidth(column, width);
+    return;
+  }
+  // The header ignores a column it does not have.
+  if (column < 0 || column >= m_columns || width < 0)
+    return;
+  std::erase_if(m_widths, [column](const std::pair<int, int>& w) { return w.first == column; });
+  m_widths.emplace_back(column, width);
+}
+
+void TListView::resizeColumnToContents(int column) { view()->resizeColumnToContents(column); }
+
+int TListView::sectionSizeHint(int column) const {
+  if (m_view)
+    return m_view->header()->sectionSizeHint(column);
+  if (column < 0 || column >= m_columns)
+    return -1;
+  const int margin = style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, this);
+  const int minimum = fontMetrics().maxWidth() + 2 * margin;
+  constexpr int maximum = 1048575;
+  const QVariant given = m_header->data(column, Qt::SizeHintRole);
+  if (given.isValid())
+    return qBound(minimum, given.toSize().width(), maximum);
+  QStyleOptionHeader opt;
+  opt.initFrom(this);
+  opt.state = QStyle::State_None | QStyle::State_Raised | QStyle::State_Horizontal;
+  if (isEnabled())
+    opt.state |= QStyle::State_Enabled;
+  opt.orientation = Qt::Horizontal;
+  opt.section = column;
+  // The header measures its texts in bold.
+  const QVariant fontData = m_header->data(column, Qt::FontRole);
+  QFont f = fontData.isValid() && fontData.canConvert<QFont>() ? qvariant_cast<QFont>(fontData) : font();
+  f.setBold(true);
+  opt.fontMetrics = QFontMetrics(f);
+  opt.text = m_header->text(column);
+  const QVariant decoration = m_header->data(column, Qt::DecorationRole);
+  opt.icon = qvariant_cast<QIcon>(decoration);
+  if (opt.icon.isNull())
+    opt.icon = qvariant_cast<QPixmap>(decoration);
+  if (m_sorting)
+    opt.sortIndicator = QStyleOptionHeader::SortDown;
+  const QSize size = style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+  return qBound(minimum, size.width(), maximum);
+}
+
+void TListView::setSectionsClickable(bool on) {
+  if (m_view)
+    m_view->header()->setSectionsClickable(on);
+  else
+    m_clickable = on;
+}
+
+void TListView::setSectionsMovable(bool on) {
+  if (m_view)
+    m_view->header()->setSectionsMovable(on);
+  else
+    m_movable = on;
+}
+
+void TListView::setStretchLastSection(bool on) {
+  if (m_view)
+    m_view->header()->setStretchLastSection(on);
+  else
+    m_stretchLast = on;
+}
+
+QHeaderView* TListView::header() const { return view()->header(); }
+
+bool TListView::isSortingEnabled() const { return m_view ? m_view->isSortingEnabled() : m_sorting; }
+
+void TListView::setSortingEnabled(bool on) {
+  if (m_view) {
+    m_view->setSortingEnabled(on);
+    return;
+  }
+  // The tree's header follows: clickable exactly while sorting is on.
+  m_sorting = on;
+  m_clickable = on;
+}
+
+QAbstractItemView::SelectionMode TListView::selectionMode() const {
+  return m_view ? m_view->selectionMode() : m_selectionMode;
+}
+
+void TListView::setSelectionMode(QAbstractItemView::SelectionMode mode) {
+  if (m_view)
+    m_view->setSelectionMode(mode);
+  else
+    m_selectionMode = mode;
+}
+
+QAbstractItemView::SelectionBehavior TListView::selectionBehavior() const {
+  return m_view ? m_view->selectionBehavior() : m_selectionBehavior;
+}
+
+void TListView::setSelectionBehavior(QAbstractItemView::SelectionBehavior behavior) {
+  if (m_view)
+    m_view->setSelectionBehavior(behavior);
+  else
+    m_selectionBehavior = behavior;
+}
+
+QAbstractItemView::EditTriggers TListView::editTriggers() const {
+  return m_view ? m_view->editTriggers() : m_editTriggers;
+}
+
+void TListView::setEditTriggers(QAbstractItemView::EditTriggers triggers) {
+  if (m_view)
+    m_view->setEditTriggers(triggers);
+  else
+    m_editTriggers = triggers;
+}
+
+bool TListView::rootIsDecorated() const { return m_view ? m_view->rootIsDecorated() : m_rootDecorated; }
+
+void TListView::setRootIsDecorated(bool show) {
+  if (m_view)
+    m_view->setRootIsDecorated(show);
+  else
+    m_rootDecorated = show;
+}
+
+bool TListView::uniformRowHeights() const { return m_view ? m_view->uniformRowHeights() : m_uniformRows; }
+
+void TListView::setUniformRowHeights(bool uniform) {
+  if (m_view)
+    m_view->setUniformRowHeights(uniform);
+  else
+    m_uniformRows = uniform;
+}
+
+bool TListView::allColumnsShowFocus() const { return m_view ? m_view->allColumnsShowFocus() : m_allColumnsFocus; }
+
+void TListView::setAllColumnsShowFocus(bool enable) {
+  if (m_view)
+    m_view->setAllColumnsShowFocus(enable);
+  else
+    m_allColumnsFocus = enable;
+}
+
+void TListView::setItemDelegateMaker(DelegateMaker make) {
+  if (m_view)
+    m_view->setItemDelegate(make ? make(m_view) : nullptr);
+  else
+    m_delegate = std::move(make);
+}
+
+QAbstractItemDelegate* TListView::itemDelegate() const { return view()->itemDelegate(); }
+
+const TListView::Hints& TListView::standInHints() const {
+  // A bare scroll area has the tree's frame and hints: the tree adds none of its own.
+  if (!m_hints) {
+    QAbstractScrollArea area;
+    if (style() != QApplication::style())
+      area.setStyle(style());
+    m_hints = Hints{area.sizeHint(), area.minimumSizeHint(), area.frameWidth()};
+  }
+  return *m_hints;
+}
+
+int TListView::frameWidth() const { return m_view ? m_view->frameWidth() : standInHints().frame; }
+
+QSize TListView::sizeHint() const { return m_view ? m_view->sizeHint() : standInHints().size; }
+
+QSize TListView::minimumSizeHint() const { return m_view ? m_view->minimumSizeHint() : standInHints().minimum; }
+
+QWidget* TListView::viewport() const { return view()->viewport(); }
+
+QItemSelectionModel* TListView::selectionModel() const { return view()->selectionModel(); }
+
+QTreeWidgetItem* TListView::currentItem() const { return m_view ? m_view->currentItem() : nullptr; }
+
+void TListView::setCurrentItem(QTreeWidgetItem* item) { view()->setCurrentItem(item); }
+
+void TListView::setCurrentItem(QTreeWidgetItem* item, int column) { view()->setCurrentItem(item, column); }
+
+void TListView::setCurrentItem(QTreeWidgetItem* item, int column, QItemSelectionModel::SelectionFlags command) {
+  view()->setCurrentItem(item, column, command);
+}
+
+QList<QTreeWidgetItem*> TListView::selectedItems() const { return m_view ? m_view->selectedItems() : QList<QTreeWidgetItem*>{}; }
+
+void TListView::selectAll() { view()->selectAll(); }
+
+void TListView::clearSelection() { view()->clearSelection(); }
+
+void TListView::scrollToItem(const QTreeWidgetItem* item, QAbstractItemView::ScrollHint hint) {
+  view()->scrollToItem(item, hint);
+}
+
+QRect TListView::visualItemRect(const QTreeWidgetItem* item) const { return view()->visualItemRect(item); }
+
+QTreeWidgetItem* TListView::itemAt(const QPoint& p) const { return view()->itemAt(p); }
+
+void TListView::editItem(QTreeWidgetItem* item, int column) { view()->editItem(item, column); }
+
+bool TListView::event(QEvent* e) {
+  if (e->type() == QEvent::StyleChange)
+    m_hints.reset();
+  return QWidget::event(e);
+}
+
+void TListView::showEvent(QShowEvent* e) {
+  if (!m_view)
+    makeView();
+  QWidget::showEvent(e);
+}
+
+void TListView::resizeEvent(QResizeEvent* e) {
+  if (m_view)
+    m_view->setGeometry(rect());
+  QWidget::resizeEvent(e);
+}
+
+void TListView::focusInEvent(QFocusEvent* e) {
+  // Focus given before the first showing: the tree takes it.
+  if (!m_view)
+    makeView();
+  QWidget::focusInEvent(e);
 }
 
 // ---- TPageControl ----

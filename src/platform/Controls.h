@@ -11,20 +11,146 @@
 #include <QTreeWidget>
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace platform {
 
-class TListView : public QTreeWidget {
+// A list of rows in columns with optional grid lines. A form made at start fills and reads
+// its lists long before (or without) showing them, so the list holds its rows and settings
+// itself and makes the real tree view only when it is first shown or asked for something
+// only a view has: an item view loads a large part of the widget library and its fonts.
+// The rows are plain top-level `QTreeWidgetItem`s throughout; the names follow QTreeWidget.
+class TListView : public QWidget {
   Q_OBJECT
 public:
+  using DelegateMaker = std::function<QAbstractItemDelegate*(QObject* parent)>;
   explicit TListView(QWidget* parent = nullptr);
+  ~TListView() override;
+
   bool GridLines() const { return m_grid; }
   void setGridLines(bool on);
+
+  // The tree view itself, made on this first call.
+  QTreeWidget* view() const;
+  bool hasView() const { return m_view != nullptr; }
+
+  // Rows.
+  int topLevelItemCount() const;
+  QTreeWidgetItem* topLevelItem(int index) const;
+  int indexOfTopLevelItem(QTreeWidgetItem* item) const;
+  void addTopLevelItem(QTreeWidgetItem* item);
+  void addTopLevelItems(const QList<QTreeWidgetItem*>& items);
+  void insertTopLevelItem(int index, QTreeWidgetItem* item);
+  void insertTopLevelItems(int index, const QList<QTreeWidgetItem*>& items);
+  QTreeWidgetItem* takeTopLevelItem(int index);
+  void clear();
+  // Stable, by the rows' own operator<, as the tree sorts.
+  void sortItems(int column, Qt::SortOrder order);
+  int sortColumn() const;
+
+  // Columns and header.
+  int columnCount() const;
+  void setColumnCount(int columns);
+  QTreeWidgetItem* headerItem() const;
+  void setHeaderLabels(const QStringList& labels);
+  bool isHeaderHidden() const;
+  void setHeaderHidden(bool hide);
+  int columnWidth(int column) const;
+  void setColumnWidth(int column, int width);
+  void resizeColumnToContents(int column);
+  // The width the header asks for the column, worked out as the header does, without one.
+  int sectionSizeHint(int column) const;
+  void setSectionsClickable(bool on);
+  void setSectionsMovable(bool on);
+  void setStretchLastSection(bool on);
+  QHeaderView* header() const;
+
+  // Behaviour.
+  bool isSortingEnabled() const;
+  void setSortingEnabled(bool on);
+  QAbstractItemView::SelectionMode selectionMode() const;
+  void setSelectionMode(QAbstractItemView::SelectionMode mode);
+  QAbstractItemView::SelectionBehavior selectionBehavior() const;
+  void setSelectionBehavior(QAbstractItemView::SelectionBehavior behavior);
+  QAbstractItemView::EditTriggers editTriggers() const;
+  void setEditTriggers(QAbstractItemView::EditTriggers triggers);
+  bool rootIsDecorated() const;
+  void setRootIsDecorated(bool show);
+  bool uniformRowHeights() const;
+  void setUniformRowHeights(bool uniform);
+  bool allColumnsShowFocus() const;
+  void setAllColumnsShowFocus(bool enable);
+  // The delegate is made with the view, its parent.
+  void setItemDelegateMaker(DelegateMaker make);
+  QAbstractItemDelegate* itemDelegate() const;
+
+  // The tree's frame and size hints, the same before the view exists.
+  int frameWidth() const;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+  // Services of the view itself. Before it exists nothing is selected and no row is current.
+  QWidget* viewport() const;
+  QItemSelectionModel* selectionModel() const;
+  QTreeWidgetItem* currentItem() const;
+  void setCurrentItem(QTreeWidgetItem* item);
+  void setCurrentItem(QTreeWidgetItem* item, int column);
+  void setCurrentItem(QTreeWidgetItem* item, int column, QItemSelectionModel::SelectionFlags command);
+  QList<QTreeWidgetItem*> selectedItems() const;
+  void selectAll();
+  void clearSelection();
+  void scrollToItem(const QTreeWidgetItem* item, QAbstractItemView::ScrollHint hint = QAbstractItemView::EnsureVisible);
+  QRect visualItemRect(const QTreeWidgetItem* item) const;
+  QTreeWidgetItem* itemAt(const QPoint& p) const;
+  void editItem(QTreeWidgetItem* item, int column = 0);
+
+signals:
+  // Those of the view and of its selection model and header, connected when it is made.
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+  void itemSelectionChanged();
+  void currentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+  void itemChanged(QTreeWidgetItem* item, int column);
+  void itemClicked(QTreeWidgetItem* item, int column);
+  void itemDoubleClicked(QTreeWidgetItem* item, int column);
+  void itemActivated(QTreeWidgetItem* item, int column);
+  void sectionClicked(int logicalIndex);
+
 protected:
-  void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  bool event(QEvent* e) override;
+  void showEvent(QShowEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void focusInEvent(QFocusEvent* e) override;
+
 private:
+  struct Hints {
+    QSize size, minimum;
+    int frame = 0;
+  };
+  const Hints& standInHints() const;
+  void makeView();
+
   bool m_grid = false;
+  QTreeWidget* m_view = nullptr;
+  mutable std::optional<Hints> m_hints;
+  // Kept until the view takes them.
+  QList<QTreeWidgetItem*> m_rows;
+  QTreeWidgetItem* m_header = nullptr;
+  int m_columns = 1;
+  std::vector<std::pair<int, int>> m_widths;
+  bool m_headerHidden = false;
+  bool m_sorting = false;
+  int m_sortColumn = 0;
+  Qt::SortOrder m_sortOrder = Qt::DescendingOrder;
+  bool m_sorted = false;
+  std::optional<bool> m_clickable, m_movable, m_stretchLast;
+  QAbstractItemView::SelectionMode m_selectionMode = QAbstractItemView::ExtendedSelection;
+  QAbstractItemView::SelectionBehavior m_selectionBehavior = QAbstractItemView::SelectRows;
+  QAbstractItemView::EditTriggers m_editTriggers = QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed;
+  bool m_rootDecorated = false;
+  bool m_uniformRows = true;
+  bool m_allColumnsFocus = true;
+  DelegateMaker m_delegate;
 };
 
 class TPageControl : public QTabWidget {

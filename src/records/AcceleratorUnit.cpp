@@ -85,7 +85,7 @@ TAcceleratorForm::TAcceleratorForm()
 
   setClientSize({230, 148});
 
-  connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+  connect(ListView1, &TListView::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
             // The row that loses the selection is handled first, the one that gains it last.
             for (const QModelIndex& i : deselected.indexes())

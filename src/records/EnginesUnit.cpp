@@ -89,7 +89,7 @@ TEnginesForm::TEnginesForm()
 
   setClientSize({328, 158});
 
-  connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+  connect(ListView1, &TListView::selectionChanged, this,
           [this](const QItemSelection& selected, const QItemSelection& deselected) {
             if (m_loading)
               return;

@@ -184,15 +184,14 @@ TFavouritesForm::TFavouritesForm()
   FavouritesListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   FavouritesListView->setSelectionBehavior(QAbstractItemView::SelectRows);
   FavouritesListView->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
-  FavouritesListView->setItemDelegate(new SiteOnlyDelegate(FavouritesListView));
+  FavouritesListView->setItemDelegateMaker([](QObject* parent) { return new SiteOnlyDelegate(parent); });
   FavouritesListView->setGridLines(true);
   QFont lf(QStringLiteral("Times New Roman"));
   lf.setPixelSize(13);
   setFontWhenShown(FavouritesListView, lf);
-  QHeaderView* header = FavouritesListView->header();
-  header->setSectionsClickable(true);
-  header->setSectionsMovable(false);
-  header->setStretchLastSection(false);
+  FavouritesListView->setSectionsClickable(true);
+  FavouritesListView->setSectionsMovable(false);
+  FavouritesListView->setStretchLastSection(false);
   QTreeWidgetItem* headerItem = FavouritesListView->headerItem();
   headerItem->setTextAlignment(ColUrl, Qt::AlignCenter);
   headerItem->setTextAlignment(ColLast, Qt::AlignCenter);
@@ -232,9 +231,9 @@ TFavouritesForm::TFavouritesForm()
   setClientSize({547, 354});
 
   FavGrid->OnClick = [this] { FavGridClick(); };
-  connect(header, &QHeaderView::sectionClicked, this,
+  connect(FavouritesListView, &TListView::sectionClicked, this,
           [this](int column) { guarded([this, column] { FavouritesListViewColumnClick(column); }); });
-  connect(FavouritesListView, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+  connect(FavouritesListView, &TListView::itemChanged, this, [this](QTreeWidgetItem*, int column) {
     // Setting a site cell re-sorts the list; an edit in place re-sorts once it is committed.
     if (column == ColSite && !m_loading)
       QMetaObject::invokeMethod(this, [this] { guarded([this] { sortRows(); }); }, Qt::QueuedConnection);

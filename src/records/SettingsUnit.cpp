@@ -185,12 +185,12 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   HistoryListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   HistoryListView->setSelectionBehavior(QAbstractItemView::SelectRows);
   HistoryListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  HistoryListView->header()->setSectionsClickable(true);
+  HistoryListView->setSectionsClickable(true);
   HistoryListView->setGridLines(true);
   // The last column takes the rest of the list, at least its whole header; the list is
   // wide enough for the two sized columns and that header, beside a scroll bar.
-  HistoryListView->setColumnWidth(2, HistoryListView->header()->sectionSizeHint(2));
-  HistoryListView->setMinimumWidth(100 + 120 + HistoryListView->header()->sectionSizeHint(2) +
+  HistoryListView->setColumnWidth(2, HistoryListView->sectionSizeHint(2));
+  HistoryListView->setMinimumWidth(100 + 120 + HistoryListView->sectionSizeHint(2) +
                                    2 * HistoryListView->frameWidth() +
                                    HistoryListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   BitBtn5 = sideButton(QStringLiteral("Select all"), {}, TabSheet3);
@@ -280,7 +280,7 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   connect(BitBtn3, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn3Click(); }); });
   connect(SearchProg, &QToolButton::clicked, this, [this] { guarded([this] { SearchProgClick(); }); });
   connect(SearchMailer, &QToolButton::clicked, this, [this] { guarded([this] { SearchMailerClick(); }); });
-  connect(HistoryListView->header(), &QHeaderView::sectionClicked, this,
+  connect(HistoryListView, &TListView::sectionClicked, this,
           [this](int column) { guarded([this, column] { HistoryListViewColumnClick(column); }); });
   const std::pair<QPushButton*, void (TSettingsForm::*)()> pageButtons[] = {
       {BitBtn5, &TSettingsForm::BitBtn5Click}, {BitBtn4, &TSettingsForm::BitBtn4Click},

@@ -5,6 +5,11 @@
 #include "support/UnusableStore.h"
 #include "platform/MediaPlayer.h"
 #include "platform/Registry.h"
+#include "common/Globals.h"
+#include "records/AcceleratorUnit.h"
+#include "records/EnginesUnit.h"
+#include "records/FavouritesUnit.h"
+#include "records/SettingsUnit.h"
 #include "meter/StatUnit.h"
 #include "shell/MAIN.h"
 #include "tools/ResolverUnit.h"
@@ -13,6 +18,9 @@
 #include <QApplication>
 #include <QImage>
 #include <QFile>
+#include <QHeaderView>
+#include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QTabBar>
@@ -112,6 +120,172 @@ TEST_F(Startup, HiddenFormsMakeTheirEditorsAndSheetsWhenFirstShown) {
   StatForm->Show();
   testsupport::processFor(50);
   EXPECT_TRUE(StatForm->PageControl1->tabBar()->style()->inherits("QStyleSheetStyle"));
+}
+
+namespace {
+// The tree views and their headers, by the name of the list that holds them.
+QStringList treeViews() {
+  QStringList found;
+  for (QWidget* w : QApplication::allWidgets()) {
+    QWidget* tree = w->inherits("QHeaderView") ? w->parentWidget() : w;
+    if (tree && tree->inherits("QTreeView"))
+      found << (tree->parentWidget() ? tree->parentWidget()->objectName() : QString());
+  }
+  found.sort();
+  return found;
+}
+
+QStringList rowTexts(TListView* lv, int column = 0) {
+  QStringList texts;
+  for (int i = 0; i < lv->topLevelItemCount(); ++i)
+    texts << lv->topLevelItem(i)->text(column);
+  return texts;
+}
+
+QList<int> selectedRows(TListView* lv) {
+  QList<int> rows;
+  for (int i = 0; i < lv->topLevelItemCount(); ++i)
+    if (lv->topLevelItem(i)->isSelected())
+      rows << i;
+  return rows;
+}
+
+void clickRow(TListView* lv, int row, Qt::KeyboardModifiers modifiers = {}) {
+  QTest::mouseClick(lv->viewport(), Qt::LeftButton, modifiers, lv->visualItemRect(lv->topLevelItem(row)).center());
+}
+
+// Whether the bottom edge of the first row is drawn as a grid line.
+bool gridDrawn(TListView* lv) {
+  const QImage shot = lv->viewport()->grab().toImage();
+  const QRect first = lv->visualItemRect(lv->topLevelItem(0));
+  return shot.pixel(first.left() + 3, first.bottom()) != lv->palette().color(QPalette::Base).rgb();
+}
+} // namespace
+
+// The forms' lists hold their rows without a tree view, which loads much of the widget
+// library: the view is made when a list is shown, with the same rows, widths and behaviour.
+TEST_F(Startup, ListsHoldTheirRowsWithoutAViewUntilShown) {
+  using testsupport::writeKey;
+  using testsupport::dateTime;
+  for (const auto& [site, url] : {std::pair{"banana", "http://127.0.0.1:9/b"}, std::pair{"Apple", "http://127.0.0.1:9/c"},
+                                  std::pair{"cherry", "http://127.0.0.1:9/a"}})
+    writeKey(keys::URL + "\\" + site, [url = url](TRegistry& r) {
+      r.WriteDateTime("DateTime", dateTime(2026, 5, 14, 9));
+      r.WriteString("URL", url);
+    });
+  for (const char* day : {"01 02 2030", "01 03 2030"})
+    writeKey(keys::Log + "\\" + day, [](TRegistry& r) { r.WriteTime("Start", 0.25); });
+  for (const char* site : {"one", "two"})
+    writeKey(keys::Favourites + "\\" + site, [](TRegistry& r) { r.WriteInteger("visit", 1); });
+  writeKey(keys::Engines, [](TRegistry& r) {
+    r.WriteString("first engine", "http://127.0.0.1:9/?q=");
+    r.WriteString("second engine", "http://127.0.0.1:9/?s=");
+  });
+  writeKey(keys::Setup, [](TRegistry& r) { r.WriteBool("HistoryGrid", false); });
+
+  createForms();
+  MainForm->NewBrowserWindow();
+  testsupport::processFor(50);
+  EXPECT_EQ(treeViews(), QStringList{});
+  TListView* history = SettingsForm->HistoryListView;
+  EXPECT_EQ(rowTexts(AcceleratorForm->ListView1), (QStringList{"Ctrl + Return", "Shift + Return", "Alt + Return"}));
+  EXPECT_FALSE(history->GridLines());
+  EXPECT_TRUE(SettingsForm->LogListView->GridLines());
+
+  // Sorted by a header click before the view exists, and again by a real click in it.
+  SortColumn = 0;
+  LoadHistory();
+  SettingsForm->HistoryListViewColumnClick(2);
+  const QStringList sortedWithoutView = rowTexts(history);
+  EXPECT_EQ(sortedWithoutView, (QStringList{"cherry", "banana", "Apple"}));
+  EXPECT_TRUE(selectedRows(history).isEmpty());
+  EXPECT_EQ(history->currentItem(), nullptr);
+  EXPECT_EQ(treeViews(), QStringList{});
+
+  // History: loaded unsorted when its page opens; extended selection; grid as stored.
+  SettingsForm->PageControl1->setActivePageIndex(1);
+  SettingsForm->Show();
+  testsupport::processFor(50);
+  EXPECT_EQ(treeViews(), (QStringList{"HistoryListView", "HistoryListView"}));
+  EXPECT_EQ(rowTexts(history), (QStringList{"Apple", "banana", "cherry"}));
+  QHeaderView* header = history->header();
+  QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                    QPoint(header->sectionViewportPosition(2) + header->sectionSize(2) / 2, header->height() / 2));
+  EXPECT_EQ(SortColumn, 2);
+  EXPECT_EQ(rowTexts(history), sortedWithoutView);
+  EXPECT_EQ(history->columnWidth(0), 100);
+  EXPECT_EQ(history->columnWidth(1), 120);
+  EXPECT_GE(history->columnWidth(2), header->sectionSizeHint(2));
+  EXPECT_EQ(history->minimumWidth(), 100 + 120 + header->sectionSizeHint(2) + 2 * history->view()->frameWidth() +
+                                         history->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  EXPECT_FALSE(gridDrawn(history));
+  clickRow(history, 0);
+  clickRow(history, 2, Qt::ControlModifier);
+  EXPECT_EQ(selectedRows(history), (QList<int>{0, 2}));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+  EXPECT_EQ(selectedRows(history), QList<int>{1});
+  EXPECT_EQ(QApplication::focusWidget(), history->view());
+
+  // Log book: single selection, grid on.
+  SettingsForm->PageControl1->setActivePageIndex(2);
+  testsupport::processFor(50);
+  TListView* log = SettingsForm->LogListView;
+  EXPECT_EQ(rowTexts(log), (QStringList{"01 02 2030", "01 03 2030"}));
+  EXPECT_EQ(log->columnWidth(0), 115);
+  EXPECT_EQ(log->columnWidth(1), 65);
+  EXPECT_TRUE(gridDrawn(log));
+  clickRow(log, 0);
+  clickRow(log, 1, Qt::ControlModifier);
+  EXPECT_EQ(selectedRows(log), QList<int>{1});
+  SettingsForm->Hide();
+
+  // Favourites: extended selection, grid on, the sized columns.
+  FavouritesForm->Show();
+  testsupport::processFor(50);
+  TListView* favourites = FavouritesForm->FavouritesListView;
+  EXPECT_EQ(rowTexts(favourites), (QStringList{"one", "two"}));
+  EXPECT_EQ(favourites->columnWidth(3), 60);
+  EXPECT_EQ(favourites->columnWidth(4), 118);
+  EXPECT_TRUE(gridDrawn(favourites));
+  clickRow(favourites, 0);
+  clickRow(favourites, 1, Qt::ShiftModifier);
+  EXPECT_EQ(selectedRows(favourites), (QList<int>{0, 1}));
+  FavouritesForm->Hide();
+
+  // Accelerators and engines: single selection; a picked row fills the boxes, whose Tab
+  // order follows the list.
+  struct Single {
+    TForm* form;
+    TListView* list;
+    QLineEdit* filled;
+    QString expected;
+    QStringList rows;
+  };
+  writeKey(keys::Accelerators + "\\Shift + Return", [](TRegistry& r) { r.WriteString("Prefix", "www."); });
+  const Single singles[] = {
+      {AcceleratorForm, AcceleratorForm->ListView1, AcceleratorForm->Prefix, "www.",
+       {"Ctrl + Return", "Shift + Return", "Alt + Return"}},
+      {EnginesForm, EnginesForm->ListView1, EnginesForm->URLEdit, "http://127.0.0.1:9/?s=",
+       {"first engine", "second engine"}},
+  };
+  for (const Single& c : singles) {
+    SCOPED_TRACE(c.form->objectName().toStdString());
+    c.form->Show();
+    testsupport::processFor(50);
+    EXPECT_EQ(rowTexts(c.list), c.rows);
+    EXPECT_TRUE(c.list->isHeaderHidden());
+    clickRow(c.list, 0);
+    clickRow(c.list, 1, Qt::ControlModifier);
+    EXPECT_EQ(selectedRows(c.list), QList<int>{1});
+    EXPECT_EQ(c.filled->text(), c.expected);
+    c.list->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), c.form == AcceleratorForm ? static_cast<QWidget*>(AcceleratorForm->Prefix)
+                                                                     : static_cast<QWidget*>(EnginesForm->DescriptEdit));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), c.list->view());
+    c.form->Hide();
+  }
 }
 
 // Samples the windows' visibility on a timer, which also runs inside the splash's modal loop.
