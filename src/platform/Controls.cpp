@@ -571,7 +571,8 @@ QWidget* makePlace(QWidget* parent, const QSize& minimum) {
 
 void takePlace(QWidget*& place, QWidget* control) {
   QWidget* parent = place->parentWidget();
-  if (QLayout* l = parent->layout())
+  QLayout* l = parent->layout();
+  if (l)
     if (QLayoutItem* item = l->replaceWidget(place, control))
       delete item;
   // The place was made where the control would have been, so it stands at the control's
@@ -580,8 +581,12 @@ void takePlace(QWidget*& place, QWidget* control) {
   QWidget::setTabOrder(place, control);
   delete place;
   place = nullptr;
-  if (parent->isVisible())
+  if (parent->isVisible()) {
     control->show();
+    // In place at once, as if it had been there when the form was laid out.
+    if (l)
+      l->activate();
+  }
 }
 
 } // namespace platform
