@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QIconEngine>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -1032,6 +1033,35 @@ void setFontWhenShown(QWidget* widget, const QFont& font) {
     if (auto* earlier = dynamic_cast<FontWhenShown*>(child))
       delete earlier; // its filter goes with it
   new FontWhenShown(widget, font);
+}
+
+// ---- controls made on use ----
+
+QWidget* makePlace(QWidget* parent, const QSize& minimum) {
+  auto* place = new QWidget(parent);
+  place->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  place->setMinimumSize(minimum);
+  return place;
+}
+
+void takePlace(QWidget*& place, QWidget* control) {
+  QWidget* parent = place->parentWidget();
+  QLayout* l = parent->layout();
+  if (l)
+    if (QLayoutItem* item = l->replaceWidget(place, control))
+      delete item;
+  // The place was made where the control would have been, so it stands at the control's
+  // place in the Tab order; only a control that takes focus can give it over.
+  place->setFocusPolicy(Qt::TabFocus);
+  QWidget::setTabOrder(place, control);
+  delete place;
+  place = nullptr;
+  if (parent->isVisible()) {
+    control->show();
+    // In place at once, as if it had been there when the form was laid out.
+    if (l)
+      l->activate();
+  }
 }
 
 } // namespace platform

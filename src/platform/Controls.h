@@ -267,4 +267,12 @@ private:
   mutable T* m_control = nullptr;
 };
 
+// The room of a control made on use: a stand-in with the control's size rules (a scroll
+// area's expanding policy and the control's minimum size), made where the control would be,
+// so that it holds the control's place in the form's layout and in the Tab order.
+QWidget* makePlace(QWidget* parent, const QSize& minimum);
+// Puts `control` where `place` stands, in its layout and in the Tab order, and deletes
+// `place`; the control is shown when its form is.
+void takePlace(QWidget*& place, QWidget* control);
+
 } // namespace platform

@@ -79,24 +79,9 @@ TAnalyserForm::TAnalyserForm()
   top->addWidget(SpeedButton2);
   outer->addLayout(top);
 
-  ValueEditor = new QTableWidget(1, 2, this);
-  ValueEditor->setObjectName(QStringLiteral("ValueEditor"));
-  ValueEditor->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Value")});
-  ValueEditor->verticalHeader()->hide();
-  ValueEditor->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  ValueEditor->setShowGrid(true);
-  ValueEditor->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-  ValueEditor->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  ValueEditor->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
-  ValueEditor->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
-  ValueEditor->horizontalHeader()->setStretchLastSection(true);
-  ValueEditor->setColumnWidth(0, 90);
-  ValueEditor->setColumnWidth(1, 259);
-  ValueEditor->setMinimumSize(351, 110);
-  ValueEditor->verticalHeader()->setDefaultSectionSize(ValueEditor->fontMetrics().height() + 4);
-  ValueEditor->setItem(0, 0, new QTableWidgetItem);
-  ValueEditor->setItem(0, 1, new QTableWidgetItem);
-  outer->addWidget(ValueEditor, 1);
+  // The grid is made when the form is first shown or it is used.
+  m_gridPlace = makePlace(this, {351, 110});
+  outer->addWidget(m_gridPlace, 1);
 
   auto* boxes = new QGridLayout;
   boxes->setContentsMargins(0, 0, 0, 0);
@@ -121,6 +106,28 @@ TAnalyserForm::TAnalyserForm()
 
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
   connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
+}
+
+QTableWidget* TAnalyserForm::makeValueEditor() {
+  auto* grid = new QTableWidget(1, 2, this);
+  grid->setObjectName(QStringLiteral("ValueEditor"));
+  grid->setHorizontalHeaderLabels({QStringLiteral("Data"), QStringLiteral("Value")});
+  grid->verticalHeader()->hide();
+  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid->setShowGrid(true);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  grid->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Fixed);
+  grid->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
+  grid->horizontalHeader()->setStretchLastSection(true);
+  grid->setColumnWidth(0, 90);
+  grid->setColumnWidth(1, 259);
+  grid->setMinimumSize(351, 110);
+  grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 4);
+  grid->setItem(0, 0, new QTableWidgetItem);
+  grid->setItem(0, 1, new QTableWidgetItem);
+  takePlace(m_gridPlace, grid);
+  return grid;
 }
 
 std::array<TCheckBox*, 6> TAnalyserForm::partBoxes() const {
@@ -191,6 +198,8 @@ void TAnalyserForm::FormCreate() {
       all[i]->setChecked(reg.ReadBool(name));
   }
 }
+
+void TAnalyserForm::FormShow() { ValueEditor.get(); }
 
 void TAnalyserForm::FormCloseQuery(bool& canClose) {
   canClose = true;

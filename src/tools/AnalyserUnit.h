@@ -25,7 +25,7 @@ public:
   platform::TComboBox* URLsComboBox = nullptr;
   QToolButton* SpeedButton1 = nullptr;
   QToolButton* SpeedButton2 = nullptr;
-  QTableWidget* ValueEditor = nullptr;
+  platform::TMadeOnUse<QTableWidget> ValueEditor{[this] { return makeValueEditor(); }};
   platform::TCheckBox* ProtocolCB = nullptr;
   platform::TCheckBox* HostCB = nullptr;
   platform::TCheckBox* PathCB = nullptr;
@@ -42,12 +42,16 @@ public:
 
 protected:
   void FormCreate() override;
+  void FormShow() override;
   void FormCloseQuery(bool& canClose) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   std::array<platform::TCheckBox*, 6> partBoxes() const;
   void setGrid(const AnalyserLines& lines);
+  QTableWidget* makeValueEditor();
+
+  QWidget* m_gridPlace = nullptr; // holds the grid's room until it is made
 };
 
 extern TAnalyserForm* AnalyserForm;

@@ -159,22 +159,10 @@ TwebCaptorForm::TwebCaptorForm()
   l->setContentsMargins(6, 6, 6, 0);
   l->setSpacing(4);
 
-  QueryTypeListBox = new QListWidget(this);
-  QueryTypeListBox->setObjectName(QStringLiteral("QueryTypeListBox"));
-  QueryTypeListBox->setToolTip(QStringLiteral("Select a query"));
-  QueryTypeListBox->addItems({QStringLiteral("A"), QStringLiteral("NS"), QStringLiteral("MD"), QStringLiteral("MF"),
-                              QStringLiteral("Name"), QStringLiteral("SOA"), QStringLiteral("MB"),
-                              QStringLiteral("MG"), QStringLiteral("MR"), QStringLiteral("NULL"),
-                              QStringLiteral("WKS"), QStringLiteral("PTR"), QStringLiteral("HINFO"),
-                              QStringLiteral("MINFO"), QStringLiteral("MX"), QStringLiteral("TXT"),
-                              QStringLiteral("AXFR"), QStringLiteral("MAILB"), QStringLiteral("MAILA"),
-                              QStringLiteral("Star")});
-  QueryTypeListBox->setFixedWidth(80);
-
-  // The report is made when the form is first shown or a line is written to it.
-  m_memoPlace = new QWidget(this);
-  m_memoPlace->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-  m_memoPlace->setMinimumSize(250, 270);
+  // The query type list and the report are made when the form is first shown or they are used.
+  m_listPlace = makePlace(this, {0, 0});
+  m_listPlace->setFixedWidth(80);
+  m_memoPlace = makePlace(this, {250, 270});
 
   IPCaptCheckBox = new TCheckBox(QStringLiteral("Enabled"), this);
   IPCaptCheckBox->setObjectName(QStringLiteral("IPCaptCheckBox"));
@@ -239,13 +227,11 @@ TwebCaptorForm::TwebCaptorForm()
   l->addLayout(second);
 
   auto* body = new QHBoxLayout;
-  body->addWidget(QueryTypeListBox);
+  body->addWidget(m_listPlace);
   body->addWidget(m_memoPlace, 1);
   l->addLayout(body, 1);
   l->addWidget(StatusBar);
 
-  connect(QueryTypeListBox, &QListWidget::currentRowChanged, this,
-          [this] { guarded([this] { QueryTypeListBoxClick(); }); });
   connect(ConnectBtn, &QToolButton::clicked, this, [this] { guarded([this] { ConnectBtnClick(); }); });
   connect(SpeedButton1, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
   connect(SpeedButton2, &QToolButton::clicked, this, [this] { guarded([this] { SpeedButton2Click(); }); });
@@ -276,9 +262,10 @@ void TwebCaptorForm::FormCreate() {
     }
   }
   QueryType = 1;
-  {
+  m_firstRow = 0;
+  if (QueryTypeListBox.isMade()) {
     const bool blocked = QueryTypeListBox->blockSignals(true);
-    QueryTypeListBox->setCurrentRow(0);
+    QueryTypeListBox->setCurrentRow(m_firstRow);
     QueryTypeListBox->blockSignals(blocked);
   }
   ShowQueryType();
@@ -288,6 +275,23 @@ void TwebCaptorForm::FormCreate() {
 void TwebCaptorForm::FormShow() {
   CapturedMemo.get();
   QueryTypeListBox->setFocus();
+}
+
+QListWidget* TwebCaptorForm::makeQueryTypeListBox() {
+  auto* list = new QListWidget(this);
+  list->setObjectName(QStringLiteral("QueryTypeListBox"));
+  list->setToolTip(QStringLiteral("Select a query"));
+  list->addItems({QStringLiteral("A"), QStringLiteral("NS"), QStringLiteral("MD"), QStringLiteral("MF"),
+                  QStringLiteral("Name"), QStringLiteral("SOA"), QStringLiteral("MB"), QStringLiteral("MG"),
+                  QStringLiteral("MR"), QStringLiteral("NULL"), QStringLiteral("WKS"), QStringLiteral("PTR"),
+                  QStringLiteral("HINFO"), QStringLiteral("MINFO"), QStringLiteral("MX"), QStringLiteral("TXT"),
+                  QStringLiteral("AXFR"), QStringLiteral("MAILB"), QStringLiteral("MAILA"), QStringLiteral("Star")});
+  list->setFixedWidth(80);
+  if (m_firstRow >= 0)
+    list->setCurrentRow(m_firstRow); // before the handler is connected: no click
+  connect(list, &QListWidget::currentRowChanged, this, [this] { guarded([this] { QueryTypeListBoxClick(); }); });
+  takePlace(m_listPlace, list);
+  return list;
 }
 
 QTextEdit* TwebCaptorForm::makeCapturedMemo() {
@@ -304,14 +308,7 @@ QTextEdit* TwebCaptorForm::makeCapturedMemo() {
   memo->setFont(memoFont);
   memo->document()->setDefaultFont(memoFont);
   memo->setMinimumSize(250, 270);
-  if (QLayoutItem* item = layout()->replaceWidget(m_memoPlace, memo))
-    delete item;
-  delete m_memoPlace;
-  m_memoPlace = nullptr;
-  // Its place in the Tab order is the one it would have had if made with the form.
-  QWidget::setTabOrder(QueryTypeListBox, memo);
-  if (isVisible())
-    memo->show();
+  takePlace(m_memoPlace, memo);
   return memo;
 }
 

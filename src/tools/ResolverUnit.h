@@ -37,7 +37,7 @@ public:
   TwebCaptorForm();
   ~TwebCaptorForm() override;
 
-  QListWidget* QueryTypeListBox = nullptr;
+  platform::TMadeOnUse<QListWidget> QueryTypeListBox{[this] { return makeQueryTypeListBox(); }};
   TIdDNSResolver* DnsResolver = nullptr;
   platform::TMadeOnUse<QTextEdit> CapturedMemo{[this] { return makeCapturedMemo(); }};
   platform::TCheckBox* IPCaptCheckBox = nullptr;
@@ -80,9 +80,13 @@ private:
   void ShowReport();
   void AddReportLine(const QString& line);
   void ClearReport();
+  QListWidget* makeQueryTypeListBox();
   QTextEdit* makeCapturedMemo();
 
-  QWidget* m_memoPlace = nullptr; // holds the report's room until it is made
+  // Hold the list's and the report's rooms until they are made.
+  QWidget* m_listPlace = nullptr;
+  QWidget* m_memoPlace = nullptr;
+  int m_firstRow = -1; // the row the list is given when made, until then its current row
 
   std::unique_ptr<TIdDNSResolver> m_resolver;
   bool Busy = false;

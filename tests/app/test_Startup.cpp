@@ -15,15 +15,19 @@
 #include "tools/ResolverUnit.h"
 #include "support/BoxReader.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
-#include <QImage>
+#include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
+#include <QLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -285,6 +289,144 @@ TEST_F(Startup, ListsHoldTheirRowsWithoutAViewUntilShown) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     EXPECT_EQ(QApplication::focusWidget(), c.list->view());
     c.form->Hide();
+  }
+}
+
+// The item views of a form, the popup lists of its combo boxes aside.
+QList<QAbstractItemView*> itemViews(QWidget* form) {
+  QList<QAbstractItemView*> views;
+  for (QAbstractItemView* v : form->findChildren<QAbstractItemView*>()) {
+    bool inCombo = false;
+    for (QObject* o = v->parent(); o && o != form; o = o->parent())
+      inCombo = inCombo || qobject_cast<QComboBox*>(o);
+    if (!inCombo)
+      views << v;
+  }
+  return views;
+}
+
+// Walks the Tab order from the focused control: the names of the controls it reaches.
+std::string tabWalk(int steps, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+  QStringList names;
+  for (int i = 0; i < steps; ++i) {
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, mods);
+    names << QApplication::focusWidget()->objectName();
+  }
+  return names.join(u' ').toStdString();
+}
+
+// A control made on a form's showing: shown, and the form keeps its size with every control whole.
+void expectShownWhole(QWidget* control, const QSize& formSize) {
+  EXPECT_TRUE(control->isVisible());
+  QWidget* form = control->window();
+  EXPECT_EQ(form->size(), formSize);
+  const QSize least = form->layout()->totalMinimumSize();
+  EXPECT_TRUE(least.width() <= formSize.width() && least.height() <= formSize.height())
+      << least.width() << 'x' << least.height();
+}
+
+// The analyser's grid and the resolver's query type list are not made with their hidden
+// forms: each appears, whole and in its place and Tab order, when its form first opens.
+TEST_F(Startup, TheAnalyserGridAndTheQueryTypeListAreMadeWhenTheirFormsOpen) {
+  createForms();
+  MainForm->NewBrowserWindow();
+  testsupport::processFor(50);
+  EXPECT_TRUE(itemViews(webCaptorForm).isEmpty());
+  EXPECT_TRUE(itemViews(AnalyserForm).isEmpty());
+  EXPECT_FALSE(webCaptorForm->QueryTypeListBox.isMade());
+  EXPECT_FALSE(AnalyserForm->ValueEditor.isMade());
+  const QSize resolverSize = webCaptorForm->size(), analyserSize = AnalyserForm->size();
+
+  // The resolver: Ctrl+W.
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
+  testsupport::processFor(50);
+  ASSERT_TRUE(webCaptorForm->isVisible());
+  ASSERT_TRUE(webCaptorForm->QueryTypeListBox.isMade());
+  QListWidget* list = webCaptorForm->QueryTypeListBox;
+  QWidget* memo = webCaptorForm->CapturedMemo;
+  expectShownWhole(list, resolverSize);
+  // Left of the report, as tall as it, and under the labels' row.
+  EXPECT_EQ(list->x(), webCaptorForm->IPCaptCheckBox->x());
+  EXPECT_EQ(list->width(), 80);
+  EXPECT_LT(list->geometry().right(), memo->x());
+  EXPECT_EQ(list->y(), memo->y());
+  EXPECT_EQ(list->height(), memo->height());
+  EXPECT_GT(list->y(), webCaptorForm->Label4->geometry().bottom());
+  EXPECT_EQ(list->toolTip(), "Select a query");
+  ASSERT_EQ(list->count(), 20);
+  EXPECT_EQ(list->currentRow(), 0);
+  EXPECT_TRUE(list->item(0)->isSelected());
+
+  ASSERT_EQ(QApplication::focusWidget(), list);
+  EXPECT_EQ(tabWalk(11), "CapturedMemo IPCaptCheckBox BitBtn5 ConnectBtn AutoRefreshCheckBox SpeedButton1 "
+                         "SpeedButton2 SpeedButton3 SpeedButton4 CaptBox QueryTypeListBox");
+  EXPECT_EQ(tabWalk(2, Qt::ShiftModifier), "CaptBox SpeedButton4");
+
+  // A click on a type and the arrow keys select the query, as the handler tells.
+  const QRect mx = list->visualItemRect(list->item(14));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, mx.center());
+  EXPECT_EQ(QApplication::focusWidget(), list);
+  EXPECT_EQ(webCaptorForm->queryType(), 15);
+  EXPECT_EQ(webCaptorForm->StatusBar->panelText(1), "Selected query is : MX");
+  struct Step {
+    Qt::Key key;
+    int type;
+    QString hint;
+  };
+  const Step steps[] = {{Qt::Key_Down, 16, "Enter Domain Name"},
+                        {Qt::Key_Up, 15, "Enter Domain Name"},
+                        {Qt::Key_Up, 14, "Enter Domain Name"},
+                        {Qt::Key_Up, 13, "Enter Domain Name"},
+                        {Qt::Key_Up, 12, "Enter IP Address"},
+                        {Qt::Key_End, 255, "Enter Domain Name"},
+                        {Qt::Key_Home, 1, "Enter Domain Name"}};
+  for (const Step& st : steps) {
+    QTest::keyClick(list, st.key);
+    EXPECT_EQ(webCaptorForm->queryType(), st.type) << QKeySequence(st.key).toString().toStdString();
+    EXPECT_EQ(webCaptorForm->CaptBox->toolTip(), st.hint) << st.type;
+  }
+
+  // The analyser: Tools > URL Analyzer, clicked.
+  QApplication::setActiveWindow(MainForm);
+  MainForm->Tools1->popup(MainForm->mapToGlobal(QPoint(20, 20)));
+  ASSERT_TRUE(testsupport::waitFor([] { return MainForm->Tools1->isVisible(); }, 3000));
+  QTest::mouseClick(MainForm->Tools1, Qt::LeftButton, {},
+                    MainForm->Tools1->actionGeometry(MainForm->URLAnalyser1).center());
+  ASSERT_TRUE(testsupport::waitFor([] { return AnalyserForm->isVisible(); }, 3000));
+  ASSERT_TRUE(AnalyserForm->ValueEditor.isMade());
+  QTableWidget* grid = AnalyserForm->ValueEditor;
+  expectShownWhole(grid, analyserSize);
+  // As wide as the boxes' row, between the address row and the boxes.
+  EXPECT_EQ(grid->x(), AnalyserForm->ProtocolCB->x());
+  EXPECT_EQ(grid->geometry().right(), AnalyserForm->BookmarkCB->geometry().right());
+  EXPECT_GT(grid->y(), AnalyserForm->URLsComboBox->geometry().bottom());
+  EXPECT_LT(grid->geometry().bottom(), AnalyserForm->ProtocolCB->y());
+  EXPECT_EQ(grid->rowCount(), 1);
+  EXPECT_EQ(grid->horizontalHeaderItem(0)->text(), "Data");
+  EXPECT_EQ(grid->horizontalHeaderItem(1)->text(), "Value");
+  EXPECT_FALSE(grid->verticalHeader()->isVisible());
+  EXPECT_EQ(grid->columnWidth(0) + grid->columnWidth(1), grid->viewport()->width()); // the last one stretches
+
+  QApplication::setActiveWindow(AnalyserForm);
+  AnalyserForm->URLsComboBox->setFocus();
+  ASSERT_TRUE(testsupport::waitFor([] { return QApplication::focusWidget() == AnalyserForm->URLsComboBox; }, 3000));
+  EXPECT_EQ(tabWalk(3), "SpeedButton1 SpeedButton2 ValueEditor");
+  AnalyserForm->ProtocolCB->setFocus();
+  EXPECT_EQ(tabWalk(1, Qt::ShiftModifier), "ValueEditor");
+  AnalyserForm->ProtocolCB->setFocus();
+  EXPECT_EQ(tabWalk(5), "HostCB PathCB DocumentCB PortCB BookmarkCB");
+
+  // A typed address, parsed with a click, fills the grid.
+  AnalyserForm->URLsComboBox->setFocus();
+  QTest::keyClicks(AnalyserForm->URLsComboBox->lineEdit(), QStringLiteral("http://127.0.0.1:8080/docs/a.htm#top"));
+  QTest::mouseClick(AnalyserForm->SpeedButton2, Qt::LeftButton);
+  ASSERT_EQ(grid->rowCount(), 7);
+  const QStringList expected[] = {{"Protocol", "http"}, {"Host", "127.0.0.1"}, {"Path", "/docs/"},
+                                  {"Document", "a.htm"}, {"Port", "8080"}, {"Bookmark", "top"},
+                                  {"UNIX Format", "http://127.0.0.1:8080/docs/a.htm#top"}};
+  for (int r = 0; r < 7; ++r) {
+    EXPECT_EQ(grid->item(r, 0)->text(), expected[r][0]) << r;
+    EXPECT_EQ(grid->item(r, 1)->text(), expected[r][1]) << r;
   }
 }
 
