@@ -227,7 +227,10 @@ TEST_F(Startup, ComboBoxesMakeTheirListsWhenTheUserFirstOpensThem) {
   ASSERT_TRUE(testsupport::waitFor([] { return openList() != nullptr; }, 2000));
   EXPECT_EQ(listed(urls->view()), QStringList{"http://127.0.0.1/x"});
   QTest::keyClick(openList(), Qt::Key_Escape);
-  EXPECT_FALSE(webCaptorForm->CaptBox->findChild<QAbstractItemView*>()) << "a box not opened still has none";
+  webCaptorForm->Show();
+  testsupport::processFor(50);
+  ASSERT_TRUE(webCaptorForm->CaptBox->isVisible());
+  EXPECT_FALSE(webCaptorForm->CaptBox->findChild<QAbstractItemView*>()) << "a shown box not opened has none";
 }
 
 // Samples the windows' visibility on a timer, which also runs inside the splash's modal loop.
