@@ -14,8 +14,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
-#include <algorithm>
 #include <QtMath>
+#include <algorithm>
 #include <optional>
 
 namespace platform {

@@ -2,11 +2,11 @@
 // Controls with the properties the program's windows use that Qt's own do not offer:
 // list views with grid lines, page controls with a flat-button style, combo boxes with
 // auto-complete and automatic drop-down, a status bar of fixed-width panels, an image list.
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -81,7 +81,7 @@ private:
   mutable QSize m_sizeHint, m_minimumSizeHint;
   mutable QSize m_hintIconSize;
   mutable int m_hintContentsLength = -1;
-  QAbstractItemView* m_list = nullptr;
+  QPointer<QAbstractItemView> m_list;
   bool m_fontForList = false; // the box's font changed while it had no list
   // The first item that begins with the characters typed so far.
   int matchTyped(const QString& text);

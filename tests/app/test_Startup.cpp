@@ -158,6 +158,8 @@ TEST_F(Startup, ComboBoxesMakeTheirListsWhenTheUserFirstOpensThem) {
   ASSERT_NE(child, nullptr);
   for (QWidget* w : QApplication::allWidgets()) {
     EXPECT_FALSE(w->inherits("QComboBoxPrivateContainer")) << qPrintable(w->parentWidget()->objectName());
+    EXPECT_FALSE(w->inherits("QAbstractItemView") && w->window()->windowType() == Qt::Popup)
+        << "no list of a box or of its completion";
   }
 
   // A pick-only box: Alt+Down opens its list, typing searches in it, Return takes the match.
