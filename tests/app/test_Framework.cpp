@@ -399,6 +399,23 @@ TEST(ComboBox, MakesItsListOnFirstUseAndMeasuresAndShowsAsABoxThatMadeItAtOnce) 
   }
 }
 
+TEST(ComboBox, AListQtMakesByItselfIsTakenAsWell) {
+  // A key without a character goes to Qt's own keyboard search, which makes the list.
+  QWidget window;
+  auto* box = new TComboBox(&window);
+  box->addItems({"alpha", "beta", "gamma"});
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Backspace);
+  ASSERT_TRUE(hasList(*box));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->sizeAdjustPolicy(), QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // A character typed into the list goes on with the box's own search.
+  QTest::keyClick(box->view(), 'g');
+  EXPECT_EQ(box->view()->currentIndex().data().toString(), "gamma");
+}
+
 TEST(TitleBarOnScreen, AStoredCornerThatHidesTheTitleBarIsPulledBack) {
   const QList<QRect> one = {QRect(0, 0, 1280, 1024)};
   const QList<QRect> two = {QRect(0, 0, 1280, 1024), QRect(1280, 200, 800, 600)};
