@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QChildEvent>
 #include <QCompleter>
 #include <QDateTime>
 #include <QHeaderView>
@@ -14,9 +15,11 @@
 #include <QPixmap>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionHeader>
 #include <QTabBar>
 #include <QTreeWidget>
+#include <QtMath>
 #include <algorithm>
 #include <optional>
 #include <typeinfo>
@@ -568,11 +571,107 @@ void TPageControl::applyStyle() {
 
 TComboBox::TComboBox(QWidget* parent) : QComboBox(parent) {
   setInsertPolicy(QComboBox::NoInsert);
+  setMinimumContentsLength(8);
+}
+
+bool TComboBox::popupMade() const {
+  if (m_list)
+    return true;
+  const QObjectList& inside = children();
+  return std::any_of(inside.begin(), inside.end(),
+                     [](const QObject* c) { return c->inherits("QComboBoxPrivateContainer"); });
+}
+
+bool TComboBox::listShown() const { return popupMade() && view()->isVisible(); }
+
+void TComboBox::takePopup() {
+  if (m_list)
+    return;
+  m_list = view(); // makes Qt's popup when it is not made yet
   // The window's layout gives the box its width: Qt would otherwise measure every entry,
   // which for a history of thousands of addresses costs more than making the window.
   setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-  setMinimumContentsLength(8);
-  view()->installEventFilter(this);
+  m_list->installEventFilter(this);
+  if (m_fontForList) {
+    // What Qt does on each new font of the box once its list exists.
+    m_fontForList = false;
+    m_list->parentWidget()->setFont(font());
+    m_list->doItemsLayout();
+  }
+}
+
+void TComboBox::setEditable(bool editable) {
+  if (!editable || isEditable() || popupMade()) {
+    QComboBox::setEditable(editable);
+    return;
+  }
+  // Qt's switch, less the list's scroll arrows it sets up: an editable box's list has none.
+  auto* edit = new QLineEdit(this);
+  edit->setPalette(palette());
+  setLineEdit(edit);
+  if (!testAttribute(Qt::WA_Resized))
+    adjustSize();
+}
+
+QSize TComboBox::measuredHint() const {
+  // Qt's measure for a box that adjusts to its minimum contents length with an icon: the
+  // entries are not measured, however many there are.
+  const QFontMetrics fm = fontMetrics();
+  const QSize icon = iconSize();
+  QSize sh;
+  if (minimumContentsLength() > 0) {
+    const qint64 width = qint64(minimumContentsLength()) * fm.horizontalAdvance(QLatin1Char('X')) + icon.width() + 4;
+    if (width <= QWIDGETSIZE_MAX)
+      sh.setWidth(std::max(sh.width(), int(width)));
+  }
+  if (!placeholderText().isEmpty())
+    sh.setWidth(std::max(sh.width(), fm.boundingRect(placeholderText()).width()));
+  sh.setHeight(std::max(qCeil(QFontMetricsF(fm).height()), 14) + 2);
+  sh.setHeight(std::max(sh.height(), icon.height() + 2));
+  QStyleOptionComboBox opt;
+  initStyleOption(&opt);
+  return style()->sizeFromContents(QStyle::CT_ComboBox, &opt, sh, this);
+}
+
+// Both hints are kept until Qt would measure its own again, list or no list: the size hint
+// until a new font, style, icon size or contents length, the minimum until a new style.
+QSize TComboBox::sizeHint() const {
+  if (!m_sizeHint.isValid() || m_hintIconSize != iconSize() || m_hintContentsLength != minimumContentsLength()) {
+    m_sizeHint = measuredHint();
+    m_hintIconSize = iconSize();
+    m_hintContentsLength = minimumContentsLength();
+  }
+  return m_sizeHint;
+}
+
+QSize TComboBox::minimumSizeHint() const {
+  if (!m_minimumSizeHint.isValid())
+    m_minimumSizeHint = measuredHint();
+  return m_minimumSizeHint;
+}
+
+void TComboBox::changeEvent(QEvent* e) {
+  if (e->type() == QEvent::StyleChange)
+    m_minimumSizeHint = QSize();
+  if (e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange)
+    m_sizeHint = QSize();
+  if (e->type() == QEvent::FontChange && !popupMade()) {
+    // Qt would make the list here to give it the font; it takes the font when it is made.
+    m_fontForList = true;
+    QResizeEvent same(size(), size());
+    QComboBox::resizeEvent(&same); // the text field's place, as Qt sets it on a new font
+    QWidget::changeEvent(e);
+    return;
+  }
+  QComboBox::changeEvent(e);
+}
+
+void TComboBox::childEvent(QChildEvent* e) {
+  QComboBox::childEvent(e);
+  // Qt makes the list by itself too (a keyboard search, a new style): it is taken once made.
+  if (e->added() && !m_list && e->child()->isWidgetType())
+    QMetaObject::invokeMethod(
+        this, [this] { if (!m_list && popupMade()) takePopup(); }, Qt::QueuedConnection);
 }
 
 void TComboBox::setAutoComplete(bool on) {
@@ -652,7 +751,7 @@ void TComboBox::keyPressEvent(QKeyEvent* e) {
   } else {
     QComboBox::keyPressEvent(e);
   }
-  if (m_autoDrop && typed && count() > 0 && !view()->isVisible())
+  if (m_autoDrop && typed && count() > 0 && !listShown())
     showPopup();
 }
 
@@ -693,6 +792,7 @@ void TComboBox::closeKeepingText() {
 }
 
 void TComboBox::showPopup() {
+  takePopup();
   m_pickedInList = false;
   QLineEdit* edit = lineEdit();
   if (!edit) {
@@ -710,10 +810,10 @@ void TComboBox::showPopup() {
 
 bool TComboBox::eventFilter(QObject* o, QEvent* e) {
   if (o == lineEdit() && e->type() == QEvent::KeyPress && m_autoDrop) {
-    if (typesCharacter(static_cast<QKeyEvent*>(e)) && count() > 0 && !view()->isVisible())
+    if (typesCharacter(static_cast<QKeyEvent*>(e)) && count() > 0 && !listShown())
       QMetaObject::invokeMethod(this, [this] { showPopup(); }, Qt::QueuedConnection);
   }
-  if (o == view() && isEditable() &&
+  if (o == m_list && isEditable() &&
       (e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease || e->type() == QEvent::ShortcutOverride)) {
     // While the list of an editable box is shown the typing goes on in its text; the arrows
     // pick in the list, and Return takes the picked item or else the typed text.
@@ -736,7 +836,7 @@ bool TComboBox::eventFilter(QObject* o, QEvent* e) {
         break;
       if (e->type() == QEvent::ShortcutOverride)
         return true; // the list would take its current item already here
-      if (view()->isVisible())
+      if (m_list->isVisible())
         closeKeepingText();
       if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter)
         QCoreApplication::sendEvent(lineEdit(), e);
@@ -750,12 +850,12 @@ bool TComboBox::eventFilter(QObject* o, QEvent* e) {
       return true;
     }
   }
-  if (o == view() && e->type() == QEvent::KeyPress && !isEditable() && typesCharacter(static_cast<QKeyEvent*>(e))) {
+  if (o == m_list && e->type() == QEvent::KeyPress && !isEditable() && typesCharacter(static_cast<QKeyEvent*>(e))) {
     // The open list of a pick-only box goes on with the same search, or with none.
     if (m_autoComplete) {
       const int i = matchTyped(static_cast<QKeyEvent*>(e)->text());
       if (i >= 0)
-        view()->setCurrentIndex(model()->index(i, modelColumn(), rootModelIndex()));
+        m_list->setCurrentIndex(model()->index(i, modelColumn(), rootModelIndex()));
     }
     return true;
   }

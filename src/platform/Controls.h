@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -186,11 +187,28 @@ public:
   QStringList Items() const;
   void setItems(const QStringList& items); // replaces the list, keeps the text
   void showPopup() override;
+  // Qt's own switch to an editable box makes the list; this one leaves it to its first use.
+  void setEditable(bool editable);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 protected:
   void keyPressEvent(QKeyEvent* e) override;
   void focusInEvent(QFocusEvent* e) override;
+  void changeEvent(QEvent* e) override;
+  void childEvent(QChildEvent* e) override;
   bool eventFilter(QObject* o, QEvent* e) override;
 private:
+  // The list (Qt's popup and its item view) is made when it is first shown or used: a box
+  // that is never opened holds no item view, and the program loads none at start.
+  bool popupMade() const;
+  bool listShown() const;
+  void takePopup();
+  QSize measuredHint() const;
+  mutable QSize m_sizeHint, m_minimumSizeHint;
+  mutable QSize m_hintIconSize;
+  mutable int m_hintContentsLength = -1;
+  QPointer<QAbstractItemView> m_list;
+  bool m_fontForList = false; // the box's font changed while it had no list
   // The first item that begins with the characters typed so far.
   int matchTyped(const QString& text);
   void completeInline();

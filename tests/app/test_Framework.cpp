@@ -5,6 +5,7 @@
 #include "platform/Messages.h"
 #include "support/AppFixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <stdexcept>
 
 using namespace platform;
@@ -233,6 +235,185 @@ TEST(ComboBox, AFilledListNeitherSizesTheBoxNorChangesItsText) {
   EXPECT_EQ(box.sizeHint(), empty);
   EXPECT_EQ(box.count(), 1000);
   EXPECT_EQ(box.currentText(), "typed");
+}
+
+namespace {
+// A box as it was made while it made its list at once: the adjust policy set and the list
+// made in its constructor.
+class ListMadeAtOnce : public QComboBox {
+public:
+  ListMadeAtOnce() {
+    setInsertPolicy(QComboBox::NoInsert);
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(8);
+    view();
+  }
+};
+
+enum class BoxStep { Editable, Items, IconItems, Placeholder, SmallFont, LargeFont, ParentFont, SheetFont, Palette,
+                     LongerContents, AskHints, Popup };
+
+struct ListLook {
+  bool shown;
+  QRect geometry;
+  QFont popupFont, font;
+  QPalette popupPalette, palette;
+  std::string delegate;
+  Qt::ScrollBarPolicy scrollBar;
+  int rows, current;
+  QImage image;
+};
+
+bool hasList(const QComboBox& box) {
+  const QObjectList inside = box.children();
+  return std::any_of(inside.begin(), inside.end(), [](QObject* c) { return c->inherits("QComboBoxPrivateContainer"); });
+}
+
+// Each box sits in a window of its own at the same place, so that both lists open at one place.
+template <class Box> void applyStep(Box& box, BoxStep step) {
+  QPixmap red(16, 16);
+  red.fill(Qt::red);
+  switch (step) {
+  case BoxStep::Editable: box.setEditable(true); break;
+  case BoxStep::Items: box.addItems({"http://127.0.0.1/alpha", "beta", "gamma"}); break;
+  case BoxStep::IconItems: box.addItem(QIcon(red), "with icon"); break;
+  case BoxStep::Placeholder: box.setPlaceholderText("Type the address of a page here"); break;
+  case BoxStep::SmallFont: {
+    QFont f = box.font();
+    f.setPixelSize(11);
+    box.setFont(f);
+    break;
+  }
+  case BoxStep::LargeFont: box.setFont(QFont("DejaVu Sans Mono", 16)); break;
+  case BoxStep::ParentFont: {
+    QFont f("DejaVu Serif");
+    f.setPixelSize(19);
+    box.window()->setFont(f);
+    break;
+  }
+  case BoxStep::SheetFont: box.window()->setStyleSheet("QComboBox { font-size: 21px }"); break;
+  case BoxStep::Palette: {
+    QPalette p = box.palette();
+    p.setColor(QPalette::Base, QColor(250, 240, 200));
+    p.setColor(QPalette::Text, QColor(20, 20, 120));
+    box.setPalette(p);
+    break;
+  }
+  case BoxStep::LongerContents: box.setMinimumContentsLength(15); break;
+  case BoxStep::AskHints:
+    box.sizeHint();
+    box.minimumSizeHint();
+    break;
+  case BoxStep::Popup:
+    box.showPopup();
+    QTest::qWait(20);
+    break;
+  }
+}
+} // namespace
+
+TEST(ComboBox, MakesItsListOnFirstUseAndMeasuresAndShowsAsABoxThatMadeItAtOnce) {
+  using S = BoxStep;
+  struct Case {
+    const char* name;
+    std::vector<BoxStep> steps;
+  };
+  const Case cases[] = {
+      {"pick-only, empty", {S::AskHints, S::Popup}},
+      {"pick-only with items", {S::Items, S::AskHints, S::Popup, S::AskHints}},
+      {"pick-only, icons", {S::Items, S::IconItems, S::AskHints, S::Popup}},
+      {"editable with items", {S::Editable, S::Items, S::AskHints, S::Popup}},
+      {"editable, placeholder", {S::Editable, S::Placeholder, S::Items, S::Popup}},
+      {"placeholder after the hints", {S::Items, S::AskHints, S::Placeholder, S::AskHints, S::Popup, S::SmallFont}},
+      {"fonts before the list", {S::Editable, S::Items, S::AskHints, S::SmallFont, S::AskHints, S::LargeFont, S::Popup}},
+      {"font after the list", {S::Editable, S::Items, S::Popup, S::LargeFont, S::Popup}},
+      {"the window's font", {S::Items, S::AskHints, S::ParentFont, S::Editable, S::Popup}},
+      {"longer contents", {S::Editable, S::AskHints, S::LongerContents, S::Items, S::Popup}},
+      {"palette", {S::Items, S::Palette, S::Popup}},
+      {"editable, palette, icons", {S::Palette, S::Editable, S::IconItems, S::Items, S::Popup}},
+      // Qt makes the list for a style sheet itself.
+      {"a style sheet's font", {S::Editable, S::Items, S::AskHints, S::SheetFont, S::AskHints}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    QWidget beforeWindow, nowWindow;
+    auto* before = new ListMadeAtOnce;
+    auto* now = new TComboBox;
+    for (auto [window, box] : {std::pair<QWidget*, QComboBox*>{&beforeWindow, before}, {&nowWindow, now}}) {
+      auto* l = new QVBoxLayout(window);
+      l->addWidget(box);
+      l->addStretch();
+      window->setGeometry(100, 100, 420, 300);
+      window->show();
+    }
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nowWindow));
+    bool shown = false, sheet = false;
+    for (BoxStep step : k.steps) {
+      applyStep(*before, step);
+      applyStep(*now, step);
+      shown = shown || step == S::Popup;
+      sheet = sheet || step == S::SheetFont;
+      if (!sheet) {
+        EXPECT_EQ(hasList(*now), shown) << "step " << int(step);
+      }
+      EXPECT_EQ(now->sizeHint(), before->sizeHint()) << "step " << int(step);
+      EXPECT_EQ(now->minimumSizeHint(), before->minimumSizeHint()) << "step " << int(step);
+      QTest::qWait(1);
+      EXPECT_EQ(now->geometry(), before->geometry()) << "step " << int(step);
+      if (before->lineEdit()) {
+        EXPECT_EQ(now->lineEdit()->geometry(), before->lineEdit()->geometry()) << "step " << int(step);
+      }
+      if (step != S::Popup)
+        continue;
+      // Each list is looked at alone, as the only open popup.
+      for (QComboBox* box : {static_cast<QComboBox*>(before), static_cast<QComboBox*>(now)}) {
+        box->hidePopup();
+        QTest::qWait(1);
+      }
+      const auto look = [](QComboBox* box) {
+        box->showPopup();
+        QTest::qWait(20);
+        QAbstractItemView* v = box->view();
+        QWidget* popup = v->window();
+        const ListLook seen{v->isVisible(), popup->geometry(), popup->font(), v->font(), popup->palette(), v->palette(),
+                            v->itemDelegate()->metaObject()->className(), v->verticalScrollBarPolicy(),
+                            v->model()->rowCount(), v->currentIndex().row(), popup->grab().toImage()};
+        box->hidePopup();
+        QTest::qWait(1);
+        return seen;
+      };
+      const ListLook was = look(before), is = look(now);
+      EXPECT_EQ(is.shown, was.shown);
+      EXPECT_EQ(is.shown, now->count() > 0) << "only an empty list stays closed";
+      EXPECT_EQ(is.geometry, was.geometry);
+      EXPECT_EQ(is.popupFont, was.popupFont) << is.popupFont.toString().toStdString();
+      EXPECT_EQ(is.font, was.font) << is.font.toString().toStdString() << " / " << was.font.toString().toStdString();
+      EXPECT_EQ(is.popupPalette, was.popupPalette);
+      EXPECT_EQ(is.palette, was.palette);
+      EXPECT_EQ(is.delegate, was.delegate);
+      EXPECT_EQ(is.scrollBar, was.scrollBar);
+      EXPECT_EQ(is.rows, was.rows);
+      EXPECT_EQ(is.current, was.current);
+      EXPECT_TRUE(is.image == was.image) << "the list looks the same";
+    }
+  }
+}
+
+TEST(ComboBox, AListQtMakesByItselfIsTakenAsWell) {
+  // A key without a character goes to Qt's own keyboard search, which makes the list.
+  QWidget window;
+  auto* box = new TComboBox(&window);
+  box->addItems({"alpha", "beta", "gamma"});
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_Backspace);
+  ASSERT_TRUE(hasList(*box));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(box->sizeAdjustPolicy(), QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  // A character typed into the list goes on with the box's own search.
+  QTest::keyClick(box->view(), 'g');
+  EXPECT_EQ(box->view()->currentIndex().data().toString(), "gamma");
 }
 
 TEST(TitleBarOnScreen, AStoredCornerThatHidesTheTitleBarIsPulledBack) {

@@ -12,7 +12,11 @@
 #include "records/SettingsUnit.h"
 #include "meter/StatUnit.h"
 #include "shell/MAIN.h"
+#include "tools/AnalyserUnit.h"
 #include "tools/ResolverUnit.h"
+#include "tools/SetDNSUnit.h"
+#include "records/SettingsUnit.h"
+#include "shell/CHILDWIN.h"
 #include "support/BoxReader.h"
 
 #include <QAbstractItemView>
@@ -428,6 +432,122 @@ TEST_F(Startup, TheAnalyserGridAndTheQueryTypeListAreMadeWhenTheirFormsOpen) {
     EXPECT_EQ(grid->item(r, 0)->text(), expected[r][0]) << r;
     EXPECT_EQ(grid->item(r, 1)->text(), expected[r][1]) << r;
   }
+}
+
+namespace {
+QStringList listed(QAbstractItemView* list) {
+  QStringList items;
+  for (int row = 0; row < list->model()->rowCount(); ++row)
+    items << list->model()->index(row, 0).data().toString();
+  return items;
+}
+
+// The box's open list, as the user's keys reach it; none while no list is open.
+QWidget* openList() {
+  QWidget* popup = QApplication::activePopupWidget();
+  return popup ? (popup->focusWidget() ? popup->focusWidget() : popup) : nullptr;
+}
+
+void focusInto(TForm* form, QWidget* w) {
+  QApplication::setActiveWindow(form->window());
+  w->setFocus();
+  ASSERT_TRUE(testsupport::waitFor([&] { return w->hasFocus(); }, 2000));
+}
+} // namespace
+
+TEST_F(Startup, ComboBoxesMakeTheirListsWhenTheUserFirstOpensThem) {
+  // The drop-downs of the main window are filled from the store on its activation.
+  for (const char* name : {"Alpha", "Beta", "Gamma"})
+    testsupport::writeKey(keys::Engines, [&](TRegistry& r) { r.WriteString(name, "http://127.0.0.1:9/"); });
+  for (const char* name : {"Home page", "News"}) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyLiteral(keys::Favourites, name, true));
+    reg.WriteString("url", "http://127.0.0.1:9/");
+  }
+  createForms();
+  SettingsForm->AutoCompleteCheckBox->setChecked(true);
+  SettingsForm->AutoDropCheckBox->setChecked(true);
+  MainForm->NewBrowserWindow();
+  testsupport::processFor(50);
+  TMDIChild* child = MainForm->ActiveMDIChild();
+  ASSERT_NE(child, nullptr);
+  for (QWidget* w : QApplication::allWidgets()) {
+    EXPECT_FALSE(w->inherits("QComboBoxPrivateContainer")) << qPrintable(w->parentWidget()->objectName());
+    EXPECT_FALSE(w->inherits("QAbstractItemView") && w->window()->windowType() == Qt::Popup)
+        << "no list of a box or of its completion";
+  }
+
+  // A pick-only box: Alt+Down opens its list, typing searches in it, Return takes the match.
+  TComboBox* engines = MainForm->EnginesComboBox;
+  focusInto(MainForm, engines);
+  ASSERT_EQ(engines->count(), 3);
+  QTest::keyClick(engines, Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(testsupport::waitFor([] { return openList() != nullptr; }, 2000));
+  EXPECT_EQ(listed(engines->view()), engines->Items());
+  QTest::keyClick(openList(), 'g');
+  EXPECT_EQ(engines->view()->currentIndex().data().toString(), "Gamma");
+  QTest::keyClick(openList(), Qt::Key_Return);
+  ASSERT_TRUE(testsupport::waitFor([&] { return !engines->view()->isVisible(); }, 2000));
+  EXPECT_EQ(engines->Text(), "Gamma");
+
+  // A click opens the other one; Escape closes it and leaves the choice.
+  TComboBox* favourites = MainForm->FavoritesComboBox;
+  ASSERT_EQ(favourites->count(), 2);
+  QTest::mouseClick(favourites, Qt::LeftButton);
+  ASSERT_TRUE(testsupport::waitFor([] { return openList() != nullptr; }, 2000));
+  EXPECT_EQ(listed(favourites->view()), favourites->Items());
+  QTest::keyClick(openList(), Qt::Key_Escape);
+  ASSERT_TRUE(testsupport::waitFor([&] { return !favourites->view()->isVisible(); }, 2000));
+  EXPECT_EQ(favourites->currentIndex(), -1);
+
+  // The address box drops its list at a typed character and the typing goes on in its
+  // text; the list has the font the box took from the main window.
+  TComboBox* address = child->URLBox;
+  address->setItems({"http://127.0.0.1:9/a", "ftp://127.0.0.1:9/b"});
+  focusInto(MainForm, address->lineEdit());
+  QTest::keyClick(address->lineEdit(), 'h');
+  ASSERT_TRUE(testsupport::waitFor([] { return openList() != nullptr; }, 2000));
+  EXPECT_EQ(listed(address->view()), (QStringList{"http://127.0.0.1:9/a", "ftp://127.0.0.1:9/b"}));
+  EXPECT_EQ(address->view()->font(), address->font());
+  EXPECT_EQ(address->font().pixelSize(), 11);
+  for (char c : std::string("ttp://127.0.0.1:9/"))
+    QTest::keyClick(openList(), c);
+  EXPECT_EQ(address->currentText(), "http://127.0.0.1:9/a") << "completed from the list";
+  EXPECT_EQ(address->lineEdit()->selectedText(), "a");
+  QTest::keyClick(openList(), Qt::Key_Escape);
+  ASSERT_TRUE(testsupport::waitFor([&] { return !address->view()->isVisible(); }, 2000));
+  EXPECT_EQ(address->currentText(), "http://127.0.0.1:9/a");
+
+  // A font given to a box before its list exists and one given after both reach the list.
+  setDNSForm->Show();
+  TComboBox* dns = setDNSForm->DNSEdit;
+  QFont before("DejaVu Serif");
+  before.setPixelSize(15);
+  dns->setFont(before);
+  dns->setItems({"127.0.0.1", "127.0.0.2"});
+  focusInto(setDNSForm, dns->lineEdit());
+  QTest::keyClick(dns->lineEdit(), Qt::Key_Down, Qt::AltModifier);
+  ASSERT_TRUE(testsupport::waitFor([] { return openList() != nullptr; }, 2000));
+  EXPECT_EQ(dns->view()->font(), before);
+  QTest::keyClick(openList(), Qt::Key_Escape);
+  QFont after("DejaVu Sans Mono");
+  after.setPixelSize(13);
+  dns->setFont(after);
+  EXPECT_EQ(dns->view()->font(), after);
+
+  // A click on the arrow of an editable box opens its list too.
+  AnalyserForm->Show();
+  TComboBox* urls = AnalyserForm->URLsComboBox;
+  urls->setItems({"http://127.0.0.1/x"});
+  focusInto(AnalyserForm, urls->lineEdit());
+  QTest::mouseClick(urls, Qt::LeftButton, {}, QPoint(urls->width() - 6, urls->height() / 2));
+  ASSERT_TRUE(testsupport::waitFor([] { return openList() != nullptr; }, 2000));
+  EXPECT_EQ(listed(urls->view()), QStringList{"http://127.0.0.1/x"});
+  QTest::keyClick(openList(), Qt::Key_Escape);
+  webCaptorForm->Show();
+  testsupport::processFor(50);
+  ASSERT_TRUE(webCaptorForm->CaptBox->isVisible());
+  EXPECT_FALSE(webCaptorForm->CaptBox->findChild<QAbstractItemView*>()) << "a shown box not opened has none";
 }
 
 // Samples the windows' visibility on a timer, which also runs inside the splash's modal loop.
