@@ -998,7 +998,7 @@ const IconDef kIcons[] = {
     {"network-transmit-receive", QColor(40, 160, 40), "c"}, // 47 connected
 };
 
-QIcon drawnIcon(const IconDef& def) {
+QPixmap drawnPixmap(const IconDef& def) {
   QPixmap pm(16, 16);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
@@ -1012,9 +1012,64 @@ QIcon drawnIcon(const IconDef& def) {
   f.setBold(true);
   p.setFont(f);
   p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, QString::fromLatin1(def.glyph));
-  return QIcon(pm);
+  return pm;
+}
+
+// An icon made when it is first drawn or measured in a way only the made icon can answer.
+// `sizeBefore` answers actualSize while it is not made, where it can.
+class MadeOnUseIconEngine : public QIconEngine {
+public:
+  using SizeBefore = std::function<std::optional<QSize>(const QSize&)>;
+  MadeOnUseIconEngine(std::function<QIcon()> make, SizeBefore sizeBefore)
+      : m_make(std::move(make)), m_sizeBefore(std::move(sizeBefore)) {}
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    if (!m_icon)
+      if (const std::optional<QSize> before = m_sizeBefore(size))
+        return *before;
+    return icon().actualSize(size, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().pixmap(size, mode, state);
+  }
+  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+    return icon().pixmap(size, scale, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return icon().availableSizes(mode, state);
+  }
+  QString key() const override { return QStringLiteral("TarvoloMadeOnUseIcon"); }
+  QIconEngine* clone() const override { return new MadeOnUseIconEngine(*this); }
+  bool isNull() override { return false; }
+
+private:
+  QIcon& icon() {
+    if (!m_icon)
+      m_icon = m_make();
+    return *m_icon;
+  }
+  std::function<QIcon()> m_make;
+  SizeBefore m_sizeBefore;
+  std::optional<QIcon> m_icon;
+};
+
+// A drawn icon is one 16 x 16 picture: Qt gives that size, made smaller to fit a smaller box.
+QIcon drawnIcon(const IconDef& def) {
+  auto sizeBefore = [](const QSize& size) -> std::optional<QSize> {
+    QSize actual(16, 16);
+    if (actual.width() > size.width() || actual.height() > size.height())
+      actual.scale(size, Qt::KeepAspectRatio);
+    return actual;
+  };
+  return QIcon(new MadeOnUseIconEngine([&def] { return QIcon(drawnPixmap(def)); }, sizeBefore));
 }
 } // namespace
+
+QPixmap TImageList::drawnPicture(int index) {
+  return index >= 0 && index < count() ? drawnPixmap(kIcons[index]) : QPixmap();
+}
 
 int TImageList::count() { return int(sizeof(kIcons) / sizeof(kIcons[0])); }
 
@@ -1040,47 +1095,18 @@ QIcon TImageList::icon(int index) {
 
 // ---- icons of the style, loaded when first drawn ----
 
-namespace {
-
-class StyleIconEngine : public QIconEngine {
-public:
-  explicit StyleIconEngine(QStyle::StandardPixmap which) : m_which(which) {}
-  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
-    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
-  }
-  // The style's icons are square, drawn at sizes up to 128: any smaller square fits exactly.
-  // A button asks this to lay itself out, long before it is shown.
-  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    if (m_icon || size.width() != size.height() || size.width() > 128)
-      return icon().actualSize(size, mode, state);
+QIcon styleIcon(QStyle::StandardPixmap which) {
+  // The style's icons are square with a 16 x 16 picture as the smallest: a square box up to
+  // that fits exactly. A button asks for the size to lay itself out, long before it is shown;
+  // larger boxes may get a smaller picture, which only the style knows.
+  auto sizeBefore = [](const QSize& size) -> std::optional<QSize> {
+    if (size.width() != size.height() || size.width() > 16)
+      return std::nullopt;
     return size;
-  }
-  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-    return icon().pixmap(size, mode, state);
-  }
-  QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-    return icon().pixmap(size, scale, mode, state);
-  }
-  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
-    return icon().availableSizes(mode, state);
-  }
-  QString key() const override { return QStringLiteral("TarvoloStyleIcon"); }
-  QIconEngine* clone() const override { return new StyleIconEngine(*this); }
-  bool isNull() override { return false; }
-
-private:
-  QIcon& icon() {
-    if (!m_icon)
-      m_icon = QApplication::style()->standardIcon(m_which);
-    return *m_icon;
-  }
-  QStyle::StandardPixmap m_which;
-  std::optional<QIcon> m_icon;
-};
-
-} // namespace
-
-QIcon styleIcon(QStyle::StandardPixmap which) { return QIcon(new StyleIconEngine(which)); }
+  };
+  return QIcon(new MadeOnUseIconEngine([which] { return QApplication::style()->standardIcon(which); },
+                                       sizeBefore));
+}
 
 // ---- text colours ----
 

@@ -245,6 +245,8 @@ class TImageList {
 public:
   static QIcon icon(int index);
   static int count();
+  // The picture drawn for an icon the theme lacks (it is drawn when the icon is first used).
+  static QPixmap drawnPicture(int index);
 };
 
 // One of the style's standard icons, read from the style when it is first drawn: the forms
