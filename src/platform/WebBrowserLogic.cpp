@@ -1,11 +1,15 @@
 #include "WebBrowserLogic.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMimeDatabase>
+#include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QStandardPaths>
+#include <QXmlStreamReader>
 #include <limits>
 
 namespace platform::webbrowser {
@@ -192,15 +196,132 @@ QString suggestedFileName(const QString& title, const QString& suffix) {
   return name + suffix;
 }
 
+namespace {
+
+// A media type or its subtype as the MIME files name them. Names come from web servers and
+// become part of a file path: only these characters, never a dot first, so never "." or "..".
+bool isTypePart(QStringView part) {
+  if (part.isEmpty() || part.size() > 127)
+    return false;
+  for (qsizetype i = 0; i < part.size(); ++i) {
+    const char16_t c = part[i].unicode();
+    const bool alnum = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    if (!alnum && (i == 0 || !QStringView(u"!#$&-^_.+").contains(QChar(c))))
+      return false;
+  }
+  return true;
+}
+
+// The MIME directories, the user's first; the first that has a name decides it.
+QStringList mimeDirectories() {
+  QStringList dirs = QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation);
+  for (QString& dir : dirs)
+    dir += QStringLiteral("/mime/");
+  return dirs;
+}
+
+// The canonical name of an alias from the first `aliases` file that lists it; `name` if none.
+QString resolveAlias(const QStringList& dirs, const QString& name) {
+  const QByteArray key = name.toUtf8() + ' ';
+  for (const QString& dir : dirs) {
+    QFile file(dir + QStringLiteral("aliases"));
+    if (!file.open(QIODevice::ReadOnly))
+      continue;
+    while (!file.atEnd()) {
+      const QByteArray line = file.readLine();
+      if (line.startsWith(key))
+        return QString::fromUtf8(line.mid(key.size()).trimmed());
+    }
+  }
+  return name;
+}
+
+// The comments of a type's own file, by language ("default" for the untranslated one); a later
+// comment of a language replaces an earlier one. False when the file is not that type's: files
+// are named in lower case, while a type's name may have capitals and is matched exactly.
+bool readComments(QFile& file, const QString& type, QHash<QString, QString>& comments) {
+  QXmlStreamReader xml(&file);
+  if (!xml.readNextStartElement() || xml.attributes().value(QLatin1String("type")) != type)
+    return false;
+  while (xml.readNextStartElement()) {
+    if (xml.name() != QLatin1String("comment")) {
+      xml.skipCurrentElement();
+      continue;
+    }
+    QString lang = xml.attributes().value(QLatin1String("xml:lang")).toString();
+    if (lang.isEmpty())
+      lang = QStringLiteral("default");
+    comments.insert(lang, xml.readElementText(QXmlStreamReader::IncludeChildElements));
+  }
+  return true;
+}
+
+// The comment for the user's languages in turn ("C" reads as en_US, "de_CH" falls back to
+// "de"), the untranslated one last; empty when none has text.
+QString commentForLocale(const QHash<QString, QString>& comments) {
+  const QLocale locale;
+  QStringList languages{locale.name()};
+  languages += locale.uiLanguages();
+  languages += QStringLiteral("default");
+  for (QString lang : std::as_const(languages)) {
+    if (lang == QLatin1String("C"))
+      lang = QStringLiteral("en_US");
+    QString comment = comments.value(lang);
+    if (!comment.isEmpty())
+      return comment;
+    const qsizetype cut = lang.indexOf(QLatin1Char('_'));
+    if (cut != -1) {
+      comment = comments.value(lang.left(cut));
+      if (!comment.isEmpty())
+        return comment;
+    }
+  }
+  return {};
+}
+
+QString lookUpDescription(const QString& name) {
+  const QStringList dirs = mimeDirectories();
+  const QString type = resolveAlias(dirs, name);
+  const qsizetype slash = type.indexOf(QLatin1Char('/'));
+  if (slash < 0 || !isTypePart(QStringView(type).left(slash)) || !isTypePart(QStringView(type).mid(slash + 1)))
+    return name;
+  for (const QString& dir : dirs) {
+    QFile file(dir + type.toLower() + QStringLiteral(".xml"));
+    QHash<QString, QString> comments;
+    if (!file.open(QIODevice::ReadOnly) || !readComments(file, type, comments))
+      continue;
+    const QString comment = commentForLocale(comments);
+    return comment.isEmpty() ? type : comment;
+  }
+  return name;
+}
+
+} // namespace
+
+// Read from the type's own small file: the whole MIME database is not worth loading for one
+// line per page type.
 QString mimeDescription(const QString& mimeType) {
   const QString name = mimeType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
   if (name.isEmpty())
     return {};
-  static const QMimeDatabase db;
-  const QMimeType type = db.mimeTypeForName(name);
-  if (!type.isValid() || type.comment().isEmpty())
-    return name;
-  return type.comment();
+  // The same few types come back on every page; a server's made-up names must not grow this.
+  static struct {
+    QLocale locale;
+    QHash<QString, QString> descriptions;
+  } cache;
+  if (cache.locale != QLocale()) {
+    cache.locale = QLocale();
+    cache.descriptions.clear();
+  }
+  if (const auto found = cache.descriptions.constFind(name); found != cache.descriptions.cend())
+    return *found;
+  const QString description = lookUpDescription(name);
+  if (name.size() <= 255) {
+    if (cache.descriptions.size() >= 64)
+      cache.descriptions.clear();
+    cache.descriptions.insert(name, description);
+  }
+  return description;
 }
 
 } // namespace platform::webbrowser

@@ -57,7 +57,7 @@ ProgressPair progressPair(qint64 bytes, int percent, qint64 floor = 0);
 // A file name proposed for saving a page titled `title` ("page" when nothing is left).
 QString suggestedFileName(const QString& title, const QString& suffix);
 
-// The description of a MIME type from the system's MIME database ("HTML document" for
+// The description of a MIME type from the shared MIME files ("HTML document" for
 // text/html); the type itself when the database has no description, empty for none.
 QString mimeDescription(const QString& mimeType);
 

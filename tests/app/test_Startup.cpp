@@ -18,6 +18,8 @@
 #include "records/SettingsUnit.h"
 #include "shell/CHILDWIN.h"
 #include "support/BoxReader.h"
+#include "support/LocalHttpServer.h"
+#include "platform/WebBrowser.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -28,6 +30,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMenu>
 #include <QProcess>
 #include <QTabBar>
@@ -98,6 +101,27 @@ TEST_F(Startup, TheAudioStackIsLoadedOnlyWhenASoundIsPlayed) {
     EXPECT_EQ(error.find("module"), std::string::npos) << error;
   }
   EXPECT_TRUE(mapped("libQt6Multimedia"));
+}
+
+// A page's type is described in the status bar from the type's own small file: the whole MIME
+// database (mime.cache and its tables) is never loaded for it.
+TEST_F(Startup, ThePageTypeIsDescribedWithoutLoadingTheMimeDatabase) {
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QStringLiteral("en_US")));
+  testsupport::LocalHttpServer server;
+  createForms();
+  MainForm->NewBrowserWindow();
+  TMDIChild* c = MainForm->ActiveMDIChild();
+  ASSERT_NE(c, nullptr);
+  QLineEdit* edit = c->URLBox->lineEdit();
+  edit->setFocus();
+  QTest::keyClicks(edit, server.url("/page1"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(testsupport::waitFor([&] { return c->Caption() == "Page One" && !c->WebBrowser1->Busy(); }, 60000));
+  EXPECT_TRUE(testsupport::waitFor([] { return MainForm->StatusBar->panelText(1) == "HTML document"; }, 10000))
+      << MainForm->StatusBar->panelText(1).toStdString();
+  EXPECT_FALSE(mapped("mime.cache"));
+  QLocale::setDefault(saved);
 }
 
 // The forms made at start and not shown hold no text editor and no style sheet: either loads
