@@ -179,6 +179,21 @@ void TListView::makeView() {
   updateGeometry();
 }
 
+template <class Kept, class Base, class Arg>
+void TListView::setOrKeep(Kept& kept, Arg value, void (Base::*set)(Arg)) {
+  if (m_view)
+    (m_view->*set)(value);
+  else
+    kept = value;
+}
+
+void TListView::setOrKeepInHeader(std::optional<bool>& kept, bool on, void (QHeaderView::*set)(bool)) {
+  if (m_view)
+    (m_view->header()->*set)(on);
+  else
+    kept = on;
+}
+
 int TListView::topLevelItemCount() const { return m_view ? m_view->topLevelItemCount() : int(m_rows.size()); }
 
 QTreeWidgetItem* TListView::topLevelItem(int index) const {
@@ -291,12 +306,7 @@ void TListView::setHeaderLabels(const QStringList& labels) {
 
 bool TListView::isHeaderHidden() const { return m_view ? m_view->isHeaderHidden() : m_headerHidden; }
 
-void TListView::setHeaderHidden(bool hide) {
-  if (m_view)
-    m_view->setHeaderHidden(hide);
-  else
-    m_headerHidden = hide;
-}
+void TListView::setHeaderHidden(bool hide) { setOrKeep(m_headerHidden, hide, &QTreeView::setHeaderHidden); }
 
 int TListView::columnWidth(int column) const {
   if (m_view)
@@ -357,26 +367,11 @@ int TListView::sectionSizeHint(int column) const {
   return qBound(minimum, size.width(), maximum);
 }
 
-void TListView::setSectionsClickable(bool on) {
-  if (m_view)
-    m_view->header()->setSectionsClickable(on);
-  else
-    m_clickable = on;
-}
+void TListView::setSectionsClickable(bool on) { setOrKeepInHeader(m_clickable, on, &QHeaderView::setSectionsClickable); }
 
-void TListView::setSectionsMovable(bool on) {
-  if (m_view)
-    m_view->header()->setSectionsMovable(on);
-  else
-    m_movable = on;
-}
+void TListView::setSectionsMovable(bool on) { setOrKeepInHeader(m_movable, on, &QHeaderView::setSectionsMovable); }
 
-void TListView::setStretchLastSection(bool on) {
-  if (m_view)
-    m_view->header()->setStretchLastSection(on);
-  else
-    m_stretchLast = on;
-}
+void TListView::setStretchLastSection(bool on) { setOrKeepInHeader(m_stretchLast, on, &QHeaderView::setStretchLastSection); }
 
 QHeaderView* TListView::header() const { return view()->header(); }
 
@@ -396,61 +391,31 @@ QAbstractItemView::SelectionMode TListView::selectionMode() const {
   return m_view ? m_view->selectionMode() : m_selectionMode;
 }
 
-void TListView::setSelectionMode(QAbstractItemView::SelectionMode mode) {
-  if (m_view)
-    m_view->setSelectionMode(mode);
-  else
-    m_selectionMode = mode;
-}
+void TListView::setSelectionMode(QAbstractItemView::SelectionMode mode) { setOrKeep(m_selectionMode, mode, &QAbstractItemView::setSelectionMode); }
 
 QAbstractItemView::SelectionBehavior TListView::selectionBehavior() const {
   return m_view ? m_view->selectionBehavior() : m_selectionBehavior;
 }
 
-void TListView::setSelectionBehavior(QAbstractItemView::SelectionBehavior behavior) {
-  if (m_view)
-    m_view->setSelectionBehavior(behavior);
-  else
-    m_selectionBehavior = behavior;
-}
+void TListView::setSelectionBehavior(QAbstractItemView::SelectionBehavior behavior) { setOrKeep(m_selectionBehavior, behavior, &QAbstractItemView::setSelectionBehavior); }
 
 QAbstractItemView::EditTriggers TListView::editTriggers() const {
   return m_view ? m_view->editTriggers() : m_editTriggers;
 }
 
-void TListView::setEditTriggers(QAbstractItemView::EditTriggers triggers) {
-  if (m_view)
-    m_view->setEditTriggers(triggers);
-  else
-    m_editTriggers = triggers;
-}
+void TListView::setEditTriggers(QAbstractItemView::EditTriggers triggers) { setOrKeep(m_editTriggers, triggers, &QAbstractItemView::setEditTriggers); }
 
 bool TListView::rootIsDecorated() const { return m_view ? m_view->rootIsDecorated() : m_rootDecorated; }
 
-void TListView::setRootIsDecorated(bool show) {
-  if (m_view)
-    m_view->setRootIsDecorated(show);
-  else
-    m_rootDecorated = show;
-}
+void TListView::setRootIsDecorated(bool show) { setOrKeep(m_rootDecorated, show, &QTreeView::setRootIsDecorated); }
 
 bool TListView::uniformRowHeights() const { return m_view ? m_view->uniformRowHeights() : m_uniformRows; }
 
-void TListView::setUniformRowHeights(bool uniform) {
-  if (m_view)
-    m_view->setUniformRowHeights(uniform);
-  else
-    m_uniformRows = uniform;
-}
+void TListView::setUniformRowHeights(bool uniform) { setOrKeep(m_uniformRows, uniform, &QTreeView::setUniformRowHeights); }
 
 bool TListView::allColumnsShowFocus() const { return m_view ? m_view->allColumnsShowFocus() : m_allColumnsFocus; }
 
-void TListView::setAllColumnsShowFocus(bool enable) {
-  if (m_view)
-    m_view->setAllColumnsShowFocus(enable);
-  else
-    m_allColumnsFocus = enable;
-}
+void TListView::setAllColumnsShowFocus(bool enable) { setOrKeep(m_allColumnsFocus, enable, &QTreeView::setAllColumnsShowFocus); }
 
 void TListView::setItemDelegateMaker(DelegateMaker make) {
   if (m_view)

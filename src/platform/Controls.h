@@ -130,6 +130,10 @@ private:
   };
   const Hints& standInHints() const;
   void makeView();
+  // A setting goes to the view, or is kept until the view takes it.
+  template <class Kept, class Base, class Arg>
+  void setOrKeep(Kept& kept, Arg value, void (Base::*set)(Arg));
+  void setOrKeepInHeader(std::optional<bool>& kept, bool on, void (QHeaderView::*set)(bool));
 
   bool m_grid = false;
   QTreeWidget* m_view = nullptr;
