@@ -502,6 +502,19 @@ void TListView::focusInEvent(QFocusEvent* e) {
 
 TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {}
 
+int TPageControl::addTab(QWidget* page, const QIcon& icon, const QString& label) {
+  // The first page is made current, and showing it activates its layout even in a hidden
+  // form; it is laid out when the page is really shown.
+  QLayout* l = page ? page->layout() : nullptr;
+  const bool enabled = l && l->isEnabled();
+  if (enabled)
+    l->setEnabled(false);
+  const int index = QTabWidget::addTab(page, icon, label);
+  if (enabled)
+    l->setEnabled(true);
+  return index;
+}
+
 void TPageControl::setStyle(Style s) {
   m_style = s;
   setDocumentMode(s == Style::FlatButtons);

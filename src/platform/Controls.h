@@ -167,6 +167,9 @@ public:
   void setStyle(Style s);
   int ActivePageIndex() const { return currentIndex(); }
   void setActivePageIndex(int i) { setCurrentIndex(i); }
+  // As QTabWidget's, but the first page added is not laid out while the control is hidden.
+  int addTab(QWidget* page, const QString& label) { return addTab(page, QIcon(), label); }
+  int addTab(QWidget* page, const QIcon& icon, const QString& label);
 protected:
   void showEvent(QShowEvent* e) override;
 private:

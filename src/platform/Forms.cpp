@@ -58,11 +58,28 @@ void TForm::Show() {
 }
 
 void TForm::setClientSize(const QSize& design) {
+  m_clientDesign = design;
+  if (isVisible())
+    applyClientSize();
+}
+
+void TForm::applyClientSize() {
+  if (!m_clientDesign)
+    return;
+  const QSize design = *m_clientDesign;
+  m_clientDesign.reset();
+  FormLayout();
   if (QLayout* l = layout()) {
     l->setSizeConstraint(QLayout::SetDefaultConstraint);
     l->activate();
   }
   setFixedSize(design.expandedTo(minimumSizeHint()));
+}
+
+void TForm::setVisible(bool visible) {
+  if (visible)
+    applyClientSize();
+  QWidget::setVisible(visible);
 }
 
 void TForm::setModalResult(int result) {

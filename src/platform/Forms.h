@@ -63,8 +63,10 @@ public:
   QRect FrameGeometry() const;
 
   // A fixed client area: the design's, or the smallest that shows every control whole at
-  // the platform's font.
+  // the platform's font. A hidden form is measured when it is first shown: laying out forms
+  // nobody opens would load fonts and code for nothing.
   void setClientSize(const QSize& design);
+  void setVisible(bool visible) override;
 
   // The main form's activation rule differs from other forms' (see TApplication).
   bool isMainForm() const;
@@ -81,6 +83,8 @@ protected:
   virtual void FormHide() {}
   virtual void FormDestroy() {}
   virtual void FormCloseQuery(bool& canClose) { (void)canClose; }
+  // Runs once, before the client size asked for is worked out at the first showing.
+  virtual void FormLayout() {}
   virtual void FormClose(TCloseAction& action) { (void)action; }
   // The close action a form takes by default (hide; a browser child frees itself).
   virtual TCloseAction defaultCloseAction() const { return TCloseAction::caHide; }
@@ -115,6 +119,8 @@ private:
   bool m_modalWithoutLoop = false;
   QPointer<TForm> m_modalBefore;
   bool m_destroying = false;
+  std::optional<QSize> m_clientDesign; // until the first showing
+  void applyClientSize();
 };
 
 // Where a window whose frame has the outer bounds `frame` goes so that its title bar (the

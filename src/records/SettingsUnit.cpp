@@ -187,12 +187,6 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   HistoryListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   HistoryListView->setSectionsClickable(true);
   HistoryListView->setGridLines(true);
-  // The last column takes the rest of the list, at least its whole header; the list is
-  // wide enough for the two sized columns and that header, beside a scroll bar.
-  HistoryListView->setColumnWidth(2, HistoryListView->sectionSizeHint(2));
-  HistoryListView->setMinimumWidth(100 + 120 + HistoryListView->sectionSizeHint(2) +
-                                   2 * HistoryListView->frameWidth() +
-                                   HistoryListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   BitBtn5 = sideButton(QStringLiteral("Select all"), {}, TabSheet3);
   BitBtn4 = sideButton(QStringLiteral("Erase"), QStringLiteral("Remove the selected elements from History"), TabSheet3);
   BitBtn8 = sideButton(QStringLiteral("Clean"), QStringLiteral("Remove unwanted elements from History"), TabSheet3);
@@ -290,6 +284,17 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   for (const auto& [button, handler] : pageButtons)
     connect(button, &QPushButton::clicked, this, [this, handler = handler] { guarded([this, handler] { (this->*handler)(); }); });
   setClientSize({375, 378});
+}
+
+void TSettingsForm::FormLayout() {
+  // The last column takes the rest of the list, at least its whole header; the list is
+  // wide enough for the two sized columns and that header, beside a scroll bar. Measured
+  // at the first showing: the header's bold face is loaded for nothing in a run that never
+  // opens the dialog.
+  HistoryListView->setColumnWidth(2, HistoryListView->sectionSizeHint(2));
+  HistoryListView->setMinimumWidth(100 + 120 + HistoryListView->sectionSizeHint(2) +
+                                   2 * HistoryListView->frameWidth() +
+                                   HistoryListView->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
 }
 
 bool TSettingsForm::eventFilter(QObject* watched, QEvent* event) {

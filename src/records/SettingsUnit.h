@@ -110,6 +110,7 @@ public:
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void FormLayout() override;
 
 private:
   QString browseProgram(const QString& title);

@@ -353,9 +353,23 @@ void expectShownWhole(QWidget* control, const QSize& formSize) {
       << least.width() << 'x' << least.height();
 }
 
+// The size a form of class F is given when its control made on use is made before the form
+// first shows, so that its measure takes the control itself and not its stand-in.
+template <class F, class Make> QSize sizeWithControlMadeFirst(Make make) {
+  F other;
+  make(other);
+  other.show();
+  testsupport::processFor(20);
+  const QSize size = other.size();
+  other.hide();
+  return size;
+}
+
 // The analyser's grid and the resolver's query type list are not made with their hidden
 // forms: each appears, whole and in its place and Tab order, when its form first opens.
 TEST_F(Startup, TheAnalyserGridAndTheQueryTypeListAreMadeWhenTheirFormsOpen) {
+  const QSize resolverSize = sizeWithControlMadeFirst<TwebCaptorForm>([](TwebCaptorForm& f) { f.QueryTypeListBox.get(); });
+  const QSize analyserSize = sizeWithControlMadeFirst<TAnalyserForm>([](TAnalyserForm& f) { f.ValueEditor.get(); });
   createForms();
   MainForm->NewBrowserWindow();
   testsupport::processFor(50);
@@ -363,7 +377,6 @@ TEST_F(Startup, TheAnalyserGridAndTheQueryTypeListAreMadeWhenTheirFormsOpen) {
   EXPECT_TRUE(itemViews(AnalyserForm).isEmpty());
   EXPECT_FALSE(webCaptorForm->QueryTypeListBox.isMade());
   EXPECT_FALSE(AnalyserForm->ValueEditor.isMade());
-  const QSize resolverSize = webCaptorForm->size(), analyserSize = AnalyserForm->size();
 
   // The resolver: Ctrl+W.
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_W, Qt::ControlModifier);
