@@ -13,6 +13,7 @@ PACKAGES=(
   knot knot-dnsutils
   libc-ares-dev libldns-dev libknot-dev
   shared-mime-info fonts-dejavu-core hicolor-icon-theme adwaita-icon-theme
+  libfontconfig-dev
   libcurl4-openssl-dev unrtf openbox poppler-utils openssl
   python3 xvfb xauth imagemagick x11-utils
 )
