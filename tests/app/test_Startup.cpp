@@ -31,6 +31,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QSet>
+#include <QTimer>
 #include <QMenu>
 #include <QProcess>
 #include <QTabBar>
@@ -122,6 +124,59 @@ TEST_F(Startup, ThePageTypeIsDescribedWithoutLoadingTheMimeDatabase) {
       << MainForm->StatusBar->panelText(1).toStdString();
   EXPECT_FALSE(mapped("mime.cache"));
   QLocale::setDefault(saved);
+}
+
+namespace {
+// The font files the process has mapped.
+QSet<QString> mappedFontFiles() {
+  QSet<QString> files;
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  if (!maps.open(QIODevice::ReadOnly))
+    return files;
+  for (const QByteArray& line : maps.readAll().split('\n')) {
+    const int at = line.indexOf('/');
+    const QString path = at < 0 ? QString() : QString::fromLocal8Bit(line.mid(at));
+    if (path.contains(QLatin1String("/fonts/")) && !path.endsWith(QLatin1String(".cache-8")))
+      files.insert(path);
+  }
+  return files;
+}
+} // namespace
+
+// Nothing the start shows is bold (the drawn icons' letters are kept as pictures), and the
+// hidden forms are not measured, so no bold face is loaded until a bold text is shown: the
+// settings' red "Enabled" boxes bring one in.
+TEST_F(Startup, NoBoldFaceIsLoadedUntilABoldTextIsShown) {
+  testsupport::LocalHttpServer server;
+  createForms();
+  MainForm->NewBrowserWindow();
+  TMDIChild* c = MainForm->ActiveMDIChild();
+  ASSERT_NE(c, nullptr);
+  QLineEdit* edit = c->URLBox->lineEdit();
+  edit->setFocus();
+  QTest::keyClicks(edit, server.url("/page1"));
+  QTest::keyClick(edit, Qt::Key_Return);
+  EXPECT_TRUE(testsupport::waitFor([&] { return c->Caption() == "Page One" && !c->WebBrowser1->Busy(); }, 60000));
+  MainForm->grab(); // every toolbar icon drawn
+  testsupport::processFor(50);
+  const QSet<QString> atStart = mappedFontFiles();
+  EXPECT_FALSE(atStart.isEmpty()); // the frame's text is drawn in a face of its own
+
+  // Ctrl+H opens the dialog modally on History; looked at inside its run, then cancelled.
+  bool shownBold = false;
+  QSet<QString> added;
+  QTimer::singleShot(0, SettingsForm, [&] {
+    testsupport::processFor(50);
+    shownBold = SettingsForm->isVisible() && SettingsForm->SaveURLCheckBox->isVisible() &&
+                SettingsForm->SaveURLCheckBox->font().bold();
+    SettingsForm->grab();
+    added = mappedFontFiles() - atStart;
+    SettingsForm->BitBtn3->click();
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
+  EXPECT_FALSE(SettingsForm->isVisible());
+  ASSERT_TRUE(shownBold);
+  EXPECT_FALSE(added.isEmpty()) << "the bold face was loaded at start";
 }
 
 // The forms made at start and not shown hold no text editor and no style sheet: either loads
