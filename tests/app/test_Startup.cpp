@@ -50,9 +50,13 @@ TEST_F(Startup, FormsAreCreatedInTheirOrderWithTheMainFormFirst) {
   QStringList names;
   for (const auto& f : Application().forms())
     names << f->objectName();
-  EXPECT_EQ(names, (QStringList{"MainForm", "IntroForm", "SettingsForm", "AcceleratorForm", "EnginesForm",
-                                "StatForm", "FavouritesForm", "webCaptorForm", "setDNSForm", "InfoForm",
+  EXPECT_EQ(names, (QStringList{"MainForm", "IntroForm", "SettingsForm", "StatForm", "webCaptorForm", "setDNSForm",
                                 "AnalyserForm"}));
+  // The rest are made when first opened.
+  EXPECT_FALSE(AcceleratorForm.isMade());
+  EXPECT_FALSE(EnginesForm.isMade());
+  EXPECT_FALSE(FavouritesForm.isMade());
+  EXPECT_FALSE(InfoForm.isMade());
   EXPECT_EQ(Application().MainForm(), MainForm);
   for (const auto& f : Application().forms())
     EXPECT_FALSE(f->isVisible()) << f->objectName().toStdString();
@@ -669,7 +673,10 @@ TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
   StatForm->show();
   webCaptorForm->show();
   AnalyserForm->show();
-  const QStringList shown{"MainForm", "StatForm", "webCaptorForm", "AnalyserForm"};
+  // Windows made on use join the end of the order: one made and left hidden, one shown.
+  AcceleratorForm.get();
+  InfoForm->show();
+  const QStringList shown{"MainForm", "StatForm", "webCaptorForm", "AnalyserForm", "InfoForm"};
   EndRecorder rec;
   QStringList created;
   for (const auto& f : Application().forms()) {
@@ -678,7 +685,8 @@ TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
     QObject::connect(f.data(), &QObject::destroyed,
                      [&rec, name = f->objectName()] { rec.events.push_back("destroy " + name); });
   }
-  ASSERT_EQ(created.size(), 11);
+  ASSERT_EQ(created.size(), 9);
+  EXPECT_EQ(created.mid(7), (QStringList{"AcceleratorForm", "InfoForm"}));
   std::vector<QString> expected;
   for (auto it = created.crbegin(); it != created.crend(); ++it) {
     if (shown.contains(*it))
