@@ -19,18 +19,15 @@ using namespace platform;
 
 namespace startup {
 
+// The accelerators, engines, about and organizer windows are made when first opened.
 void CreateForms() {
   auto& app = Application();
   app.CreateForm(MainForm);
   app.CreateForm(IntroForm);
   app.CreateForm(SettingsForm);
-  app.CreateForm(AcceleratorForm);
-  app.CreateForm(EnginesForm);
   app.CreateForm(StatForm);
-  app.CreateForm(FavouritesForm);
   app.CreateForm(webCaptorForm);
   app.CreateForm(setDNSForm);  // writes into webCaptorForm's resolver: after it
-  app.CreateForm(InfoForm);
   app.CreateForm(AnalyserForm);
   app.setFormsCreated();
 }
@@ -40,13 +37,13 @@ void DestroyForms() {
   MainForm = nullptr;
   IntroForm = nullptr;
   SettingsForm = nullptr;
-  AcceleratorForm = nullptr;
-  EnginesForm = nullptr;
+  AcceleratorForm.reset();
+  EnginesForm.reset();
   StatForm = nullptr;
-  FavouritesForm = nullptr;
+  FavouritesForm.reset();
   webCaptorForm = nullptr;
   setDNSForm = nullptr;
-  InfoForm = nullptr;
+  InfoForm.reset();
   AnalyserForm = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <QString>
 #include <exception>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Forms.h"
@@ -23,10 +24,12 @@ public:
 
   // Creates a form, sets its global reference and then runs its creation handler, so the
   // handler may use its own reference and every reference created before it.
-  template <class T> void CreateForm(T*& reference) {
-    reference = new T();
-    registerForm(reference);
-    reference->runCreate();
+  template <class Reference> void CreateForm(Reference& reference) {
+    using T = std::remove_reference_t<decltype(*reference)>;
+    T* form = new T();
+    reference = form;
+    registerForm(form);
+    form->runCreate();
   }
   // The first form created is the main form; closing it ends the run.
   TForm* MainForm() const;
@@ -77,6 +80,29 @@ private:
 };
 
 inline TApplication& Application() { return TApplication::instance(); }
+
+// The global reference of a form made when first used rather than at start: the first use
+// creates it as CreateForm does (registered, so destroyed with the others at the end of the
+// run, then its creation handler). Reset at the end of the run; the next run makes it again.
+template <class T> class TFormOnUse {
+public:
+  TFormOnUse() = default;
+  TFormOnUse(const TFormOnUse&) = delete;
+  TFormOnUse& operator=(const TFormOnUse&) = delete;
+  T* get() const {
+    if (!m_form)
+      Application().CreateForm(m_form);
+    return m_form;
+  }
+  T* operator->() const { return get(); }
+  operator T*() const { return get(); }
+  bool isMade() const { return !m_form.isNull(); }
+  void reset() { m_form.clear(); }
+
+private:
+  // Cleared by the form's destruction too, so a use after it never reaches a freed form.
+  mutable QPointer<T> m_form;
+};
 
 // Runs a handler so that no exception unwinds through Qt: an error ends the handler and is
 // shown in the error box, and the program carries on.

@@ -15,7 +15,7 @@
 
 using namespace platform;
 
-TAcceleratorForm* AcceleratorForm = nullptr;
+TFormOnUse<TAcceleratorForm> AcceleratorForm;
 
 namespace {
 QString entryKey(const QString& shortcut) { return keys::Accelerators + u'\\' + shortcut; }

@@ -1,5 +1,6 @@
 #pragma once
 // The address accelerators editor.
+#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
@@ -33,4 +34,5 @@ protected:
   void FormShow() override;
 };
 
-extern TAcceleratorForm* AcceleratorForm;
+// Made when first opened.
+extern platform::TFormOnUse<TAcceleratorForm> AcceleratorForm;

@@ -19,7 +19,7 @@
 
 using namespace platform;
 
-TEnginesForm* EnginesForm = nullptr;
+TFormOnUse<TEnginesForm> EnginesForm;
 
 namespace {
 QLabel* label(const QString& text, QWidget* parent, bool red = false) {

@@ -1,5 +1,6 @@
 #pragma once
 // The search engines editor.
+#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
@@ -45,4 +46,5 @@ private:
 // Rebuilds the editor's list from the store.
 void LoadEngines();
 
-extern TEnginesForm* EnginesForm;
+// Made when first opened.
+extern platform::TFormOnUse<TEnginesForm> EnginesForm;

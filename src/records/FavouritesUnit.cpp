@@ -28,7 +28,7 @@
 
 using namespace platform;
 
-TFavouritesForm* FavouritesForm = nullptr;
+TFormOnUse<TFavouritesForm> FavouritesForm;
 
 namespace favourites {
 
@@ -385,6 +385,15 @@ QTreeWidgetItem* TFavouritesForm::firstSelected() const {
     if (FavouritesListView->topLevelItem(i)->isSelected())
       return FavouritesListView->topLevelItem(i);
   return nullptr;
+}
+
+// Made when first opened: the grid as the main window's activations have read it so far.
+void TFavouritesForm::FormCreate() { takeStoredGrid(true); }
+
+void TFavouritesForm::takeStoredGrid(bool read) {
+  if (read && MainForm && MainForm->StoredFavouritesGrid)
+    FavouritesListView->setGridLines(*MainForm->StoredFavouritesGrid);
+  FavGrid->setChecked(FavouritesListView->GridLines());
 }
 
 void TFavouritesForm::FormShow() {

@@ -1,5 +1,6 @@
 #pragma once
 // The favourites organizer.
+#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
@@ -72,12 +73,17 @@ public:
   // for Cancel. Empty function = the real dialog.
   std::function<QString(const QString& proposedPath)> SaveDialogHook;
 
+  // Shows the grid the main window last read from the store, when `read` (it read one just
+  // now), and ticks the box as the list shows it.
+  void takeStoredGrid(bool read);
+
   // The state image of a row: 0 for the mark of the most visited site, -1 for none.
   static int stateIndex(const QTreeWidgetItem* item);
   // Sorts the rows by the current sort column, keeping their selection.
   void sortRows();
 
 protected:
+  void FormCreate() override;
   void FormShow() override;
   void FormHide() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,4 +100,5 @@ private:
 // Rebuilds the organizer's list from the store.
 void LoadFavourites();
 
-extern TFavouritesForm* FavouritesForm;
+// Made when first opened.
+extern platform::TFormOnUse<TFavouritesForm> FavouritesForm;

@@ -9,7 +9,7 @@
 
 using namespace platform;
 
-TInfoForm* InfoForm = nullptr;
+TFormOnUse<TInfoForm> InfoForm;
 
 namespace {
 // A bevel drawn only as the sunken line along its right edge.

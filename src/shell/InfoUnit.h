@@ -1,5 +1,6 @@
 #pragma once
 // The about box: the program's name and version, its web site and a contact address.
+#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
@@ -30,4 +31,5 @@ public:
   void Show() override;
 };
 
-extern TInfoForm* InfoForm;
+// Made when first opened.
+extern platform::TFormOnUse<TInfoForm> InfoForm;

@@ -573,9 +573,11 @@ void TMainForm::FormActivate() {
     SettingsForm->LogGrid->setChecked(SettingsForm->LogListView->GridLines());
     if (has("MailProg"))
       SettingsForm->MailProg->setText(reg.ReadString("MailProg"));
-    if (has("FavoritesGrid"))
-      FavouritesForm->FavouritesListView->setGridLines(reg.ReadBool("FavoritesGrid"));
-    FavouritesForm->FavGrid->setChecked(FavouritesForm->FavouritesListView->GridLines());
+    const bool favouritesGrid = has("FavoritesGrid");
+    if (favouritesGrid)
+      StoredFavouritesGrid = reg.ReadBool("FavoritesGrid");
+    if (FavouritesForm.isMade())
+      FavouritesForm->takeStoredGrid(favouritesGrid);
     if (!SettingsForm->TabsCheckBox->Checked())
       SettingsForm->PageControl1->setStyle(TPageControl::Style::FlatButtons);
     if (has("ChatProg"))

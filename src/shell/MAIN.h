@@ -15,6 +15,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 
 class TMDIChild;
 namespace platform {
@@ -182,6 +183,10 @@ public:
 
   void Show() override;
   bool firstShown() const { return m_shown; }
+
+  // The organizer's grid as the last activation read it from the store: the organizer
+  // follows it at each activation once made, and takes it when it is made.
+  std::optional<bool> StoredFavouritesGrid;
 
   // Plays a sound file synchronously through SoundPlayer (errors raise).
   void playSound(const QString& path);

@@ -40,7 +40,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <map>
 #include <memory>
+#include <optional>
+#include <tuple>
 
 using namespace platform;
 using testsupport::AppFixture;
@@ -52,9 +55,13 @@ TEST_F(Startup, FormsAreCreatedInTheirOrderWithTheMainFormFirst) {
   QStringList names;
   for (const auto& f : Application().forms())
     names << f->objectName();
-  EXPECT_EQ(names, (QStringList{"MainForm", "IntroForm", "SettingsForm", "AcceleratorForm", "EnginesForm",
-                                "StatForm", "FavouritesForm", "webCaptorForm", "setDNSForm", "InfoForm",
+  EXPECT_EQ(names, (QStringList{"MainForm", "IntroForm", "SettingsForm", "StatForm", "webCaptorForm", "setDNSForm",
                                 "AnalyserForm"}));
+  // The rest are made when first opened.
+  EXPECT_FALSE(AcceleratorForm.isMade());
+  EXPECT_FALSE(EnginesForm.isMade());
+  EXPECT_FALSE(FavouritesForm.isMade());
+  EXPECT_FALSE(InfoForm.isMade());
   EXPECT_EQ(Application().MainForm(), MainForm);
   for (const auto& f : Application().forms())
     EXPECT_FALSE(f->isVisible()) << f->objectName().toStdString();
@@ -737,7 +744,10 @@ TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
   StatForm->show();
   webCaptorForm->show();
   AnalyserForm->show();
-  const QStringList shown{"MainForm", "StatForm", "webCaptorForm", "AnalyserForm"};
+  // Windows made on use join the end of the order: one made and left hidden, one shown.
+  AcceleratorForm.get();
+  InfoForm->show();
+  const QStringList shown{"MainForm", "StatForm", "webCaptorForm", "AnalyserForm", "InfoForm"};
   EndRecorder rec;
   QStringList created;
   for (const auto& f : Application().forms()) {
@@ -746,7 +756,8 @@ TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
     QObject::connect(f.data(), &QObject::destroyed,
                      [&rec, name = f->objectName()] { rec.events.push_back("destroy " + name); });
   }
-  ASSERT_EQ(created.size(), 11);
+  ASSERT_EQ(created.size(), 9);
+  EXPECT_EQ(created.mid(7), (QStringList{"AcceleratorForm", "InfoForm"}));
   std::vector<QString> expected;
   for (auto it = created.crbegin(); it != created.crend(); ++it) {
     if (shown.contains(*it))
@@ -1028,4 +1039,235 @@ TEST(StoreAtStart, EachUnusableStoreIsReportedOnceLeftAsItIsAndFileExitEndsThePr
     EXPECT_EQ(testsupport::hashOf(file), before) << "the file was written";
   }
   RegistryStore::setFilePath(QString());
+}
+
+// ---- the windows made when first opened ----
+
+namespace {
+const QStringList kMadeOnUse{"AcceleratorForm", "EnginesForm", "FavouritesForm", "InfoForm"};
+
+// The widgets that belong to one of those windows (the window itself, its controls and its
+// own dialogs), by the window's name.
+QStringList widgetsOfMadeOnUse() {
+  QStringList found;
+  for (QWidget* w : QApplication::allWidgets())
+    for (QWidget* p = w; p; p = p->parentWidget())
+      if (kMadeOnUse.contains(p->objectName())) {
+        found << p->objectName() + ":" + w->metaObject()->className();
+        break;
+      }
+  return found;
+}
+
+// Runs `press`, the user's keys; once the window named `name` shows modally, `inside` runs
+// in it and ends the showing. Whether the window was seen so.
+bool whenModal(const QString& name, const std::function<void(TForm*)>& inside, const std::function<void()>& press) {
+  bool seen = false;
+  QTimer poll;
+  poll.setInterval(10);
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* form = qobject_cast<TForm*>(QApplication::activeModalWidget());
+    if (seen || !form || form->objectName() != name || !form->isVisible())
+      return;
+    seen = true;
+    poll.stop();
+    inside(form);
+  });
+  poll.start();
+  press();
+  return seen;
+}
+
+// The keys go to the main window once it is the active one again, as a window manager gives
+// it back when a dialog closes.
+void backToMain() {
+  MainForm->activateWindow();
+  EXPECT_TRUE(testsupport::waitFor([] { return QApplication::activeWindow() == MainForm; }, 3000));
+}
+
+void shortcut(Qt::Key key) {
+  backToMain();
+  QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(MainForm);
+  QTest::keyClick(target, key, Qt::ControlModifier);
+}
+
+// Opens each of the four as the user does, looks at what it shows and closes it again.
+// `grid`: the organizer's grid as the store gives it.
+void openEachMadeOnUseWindow(bool grid) {
+  EXPECT_TRUE(whenModal(
+      "AcceleratorForm",
+      [](TForm*) {
+        TListView* list = AcceleratorForm->ListView1;
+        EXPECT_EQ(rowTexts(list), (QStringList{"Ctrl + Return", "Shift + Return", "Alt + Return"}));
+        clickRow(list, 1);
+        EXPECT_EQ(AcceleratorForm->Prefix->text(), "www.");
+        EXPECT_EQ(AcceleratorForm->Suffix->text(), ".net");
+        QTest::mouseClick(AcceleratorForm->BitBtn1, Qt::LeftButton); // Exit
+      },
+      [] { shortcut(Qt::Key_A); }))
+      << "Ctrl+A";
+  EXPECT_TRUE(whenModal(
+      "EnginesForm",
+      [](TForm* form) {
+        TListView* list = EnginesForm->ListView1;
+        EXPECT_EQ(rowTexts(list), (QStringList{"Local one", "Local two"}));
+        clickRow(list, 1);
+        EXPECT_EQ(EnginesForm->DescriptEdit->text(), "Local two");
+        EXPECT_EQ(EnginesForm->URLEdit->text(), "http://127.0.0.1:9/two?q=");
+        form->Close(); // its close box
+      },
+      [] { shortcut(Qt::Key_E); }))
+      << "Ctrl+E";
+  EXPECT_TRUE(whenModal(
+      "FavouritesForm",
+      [grid](TForm*) {
+        TListView* list = FavouritesForm->FavouritesListView;
+        testsupport::processFor(30);
+        EXPECT_EQ(rowTexts(list), (QStringList{"Local page", "Other page"}));
+        EXPECT_EQ(rowTexts(list, 1), (QStringList{"http://127.0.0.1:9/local", "http://127.0.0.1:9/other"}));
+        EXPECT_EQ(FavouritesForm->FavGrid->Checked(), grid);
+        EXPECT_EQ(list->GridLines(), grid);
+        // Under the second row's address: the first row holds the focus frame.
+        const QImage shot = list->viewport()->grab().toImage();
+        const QRect second = list->visualItemRect(list->topLevelItem(1));
+        const QPoint under(list->header()->sectionViewportPosition(1) + 10, second.bottom());
+        EXPECT_EQ(shot.pixel(under) != list->palette().color(QPalette::Base).rgb(), grid);
+        QTest::mouseClick(FavouritesForm->BitBtn4, Qt::LeftButton); // Close
+      },
+      [] { shortcut(Qt::Key_F); }))
+      << "Ctrl+F";
+  EXPECT_TRUE(whenModal(
+      "InfoForm",
+      [](TForm*) {
+        EXPECT_EQ(InfoForm->PageControl1->currentWidget(), InfoForm->AboutTabSheet);
+        EXPECT_TRUE(InfoForm->Label1->isVisible());
+        EXPECT_EQ(InfoForm->Label1->text(), "Tarvolini");
+        EXPECT_EQ(InfoForm->Label4->text(), "Version 1.0");
+        QTest::mouseClick(InfoForm->BitBtn3, Qt::LeftButton); // OK
+      },
+      [] {
+        backToMain();
+        QTest::keyClick(MainForm, Qt::Key_H, Qt::AltModifier);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+          ADD_FAILURE() << "the Help menu did not open";
+          return;
+        }
+        QTest::keyClick(menu, Qt::Key_A);
+      }))
+      << "Help > About";
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  backToMain();
+}
+
+// A store with accelerators, engines and favourites; the organizer's grid as given.
+void writeStoreWithRecords(std::optional<bool> grid) {
+  using testsupport::writeKey;
+  writeKey(keys::Accelerators + "\\Shift + Return", [](TRegistry& r) {
+    r.WriteString("Prefix", "www.");
+    r.WriteString("Suffix", ".net");
+  });
+  writeKey(keys::Engines, [](TRegistry& r) {
+    r.WriteString("Local one", "http://127.0.0.1:9/one?q=");
+    r.WriteString("Local two", "http://127.0.0.1:9/two?q=");
+  });
+  // The second one is the most visited: the first row, where the grid is looked for, has no mark.
+  for (const auto& [site, url, visits] : {std::tuple{"Local page", "http://127.0.0.1:9/local", 1},
+                                          std::tuple{"Other page", "http://127.0.0.1:9/other", 3}}) {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKeyLiteral(keys::Favourites, QString::fromLatin1(site), true));
+    reg.WriteString("url", QString::fromLatin1(url));
+    reg.WriteInteger("visit", visits);
+  }
+  if (grid)
+    writeKey(keys::Setup, [&](TRegistry& r) { r.WriteBool("FavoritesGrid", *grid); });
+}
+
+// Every value in the store, by its key's path and name, with its type and content.
+std::map<QString, QString> storeValues(const QString& path = QStringLiteral("\\Software")) {
+  std::map<QString, QString> values;
+  TRegistry reg;
+  if (!reg.OpenKey(path, false))
+    return values;
+  for (const QString& name : reg.GetValueNames()) {
+    QString content;
+    switch (reg.GetDataType(name)) {
+    case TRegDataType::rdString: content = "text " + reg.ReadString(name); break;
+    case TRegDataType::rdInteger: content = "integer " + QString::number(reg.ReadInteger(name)); break;
+    default: content = "binary " + QString::fromLatin1(reg.ReadBinaryData(name).toHex()); break;
+    }
+    values[path + "\\" + name] = content;
+  }
+  for (const QString& key : reg.GetKeyNames())
+    values.merge(storeValues(path + "\\" + key));
+  return values;
+}
+} // namespace
+
+// The real start with a page loaded makes none of the four, nor any widget of theirs.
+TEST(WindowsMadeOnUse, NoneIsMadeByTheStartOrAPageLoad) {
+  testsupport::TempStore store;
+  writeStoreWithRecords(false);
+  testsupport::LocalHttpServer server;
+  testsupport::Messages messages;
+  bool loaded = false;
+  std::vector<bool> made;
+  QStringList widgets;
+  EXPECT_EQ(runToFileExit(messages,
+                          [&] {
+                            MainForm->NewBrowserWindow();
+                            TMDIChild* c = MainForm->ActiveMDIChild();
+                            ASSERT_NE(c, nullptr);
+                            QLineEdit* edit = c->URLBox->lineEdit();
+                            edit->setFocus();
+                            QTest::keyClicks(edit, server.url("/page1"));
+                            QTest::keyClick(edit, Qt::Key_Return);
+                            loaded = testsupport::waitFor(
+                                [&] { return c->Caption() == "Page One" && !c->WebBrowser1->Busy(); }, 60000);
+                            testsupport::processFor(100);
+                            made = {AcceleratorForm.isMade(), EnginesForm.isMade(), FavouritesForm.isMade(),
+                                    InfoForm.isMade()};
+                            widgets = widgetsOfMadeOnUse();
+                          }),
+            0);
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(made, std::vector<bool>(4, false));
+  EXPECT_EQ(widgets, QStringList{});
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// Opened with the user's keys, each shows what it showed when it was made at start: the
+// stored accelerators and engines, the about page, and the favourites with the grid as stored.
+TEST(WindowsMadeOnUse, OpenedByTheUserTheyShowTheStoredRecordsAndGrid) {
+  for (bool grid : {false, true}) {
+    SCOPED_TRACE(grid ? "FavoritesGrid on" : "FavoritesGrid off");
+    testsupport::TempStore store;
+    writeStoreWithRecords(grid);
+    testsupport::Messages messages;
+    EXPECT_EQ(runToFileExit(messages, [grid] { openEachMadeOnUseWindow(grid); }), 0);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(AcceleratorForm.isMade()) << "reset at the end of the run";
+  }
+}
+
+// A run that never opens them leaves the store as one that opened and closed each of them,
+// but for the organizer's grid, which only its hiding writes.
+TEST(WindowsMadeOnUse, ARunThatNeverOpensThemLeavesTheStoreAsOneThatDid) {
+  setClock([] { return QDateTime(QDate(2026, 5, 14), QTime(15, 20, 0)); });
+  std::map<QString, QString> after[2];
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "opened" : "never opened");
+    testsupport::TempStore store;
+    writeStoreWithRecords(std::nullopt);
+    testsupport::Messages messages;
+    EXPECT_EQ(runToFileExit(messages, [open] { if (open) openEachMadeOnUseWindow(true); }), 0);
+    EXPECT_TRUE(messages.shown.empty());
+    after[open] = storeValues();
+  }
+  setClock({});
+  const QString grid = keys::Setup + "\\FavoritesGrid";
+  EXPECT_EQ(after[1][grid], "integer 1");
+  after[1].erase(grid);
+  EXPECT_EQ(after[0], after[1]);
+  EXPECT_GT(after[0].size(), 8u) << "the records written before and the main window's placement";
 }

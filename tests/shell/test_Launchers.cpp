@@ -113,11 +113,14 @@ protected:
     watchers.push_back(t);
     t->setInterval(10);
     QObject::connect(t, &QTimer::timeout, t, [seen, t] {
+      // A window made when first opened shows nothing until then; looking must not make it.
+      auto made = [](const auto& handle) -> TForm* { return handle.isMade() ? handle.get() : nullptr; };
       const std::pair<TForm*, TPageControl*> forms[] = {
-          {FavouritesForm, nullptr}, {EnginesForm, nullptr}, {AcceleratorForm, nullptr},
-          {SettingsForm, SettingsForm->PageControl1}, {InfoForm, InfoForm->PageControl1}};
+          {made(FavouritesForm), nullptr}, {made(EnginesForm), nullptr}, {made(AcceleratorForm), nullptr},
+          {SettingsForm, SettingsForm->PageControl1},
+          {made(InfoForm), InfoForm.isMade() ? InfoForm->PageControl1 : nullptr}};
       for (const auto& [form, pages] : forms) {
-        if (form->isShowingModal() && form->isVisible()) {
+        if (form && form->isShowingModal() && form->isVisible()) {
           seen->name = form->objectName();
           seen->page = pages ? pages->ActivePageIndex() : -1;
           seen->mainBlocked = QApplication::activeModalWidget() == form;
