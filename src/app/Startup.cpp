@@ -19,7 +19,8 @@ using namespace platform;
 
 namespace startup {
 
-// The accelerators, engines, about and organizer windows are made when first opened.
+// The accelerators, engines, about, organizer and analyser windows are made when first
+// opened; the analyser's stored place and boxes are still read here.
 void CreateForms() {
   auto& app = Application();
   app.CreateForm(MainForm);
@@ -28,7 +29,7 @@ void CreateForms() {
   app.CreateForm(StatForm);
   app.CreateForm(webCaptorForm);
   app.CreateForm(setDNSForm);  // writes into webCaptorForm's resolver: after it
-  app.CreateForm(AnalyserForm);
+  AnalyserForm.ReadStore();
   app.setFormsCreated();
 }
 
@@ -44,7 +45,7 @@ void DestroyForms() {
   webCaptorForm = nullptr;
   setDNSForm = nullptr;
   InfoForm.reset();
-  AnalyserForm = nullptr;
+  AnalyserForm.reset();
 }
 
 int Run() {

@@ -330,8 +330,7 @@ void TMDIChild::WebBrowser1NavigateComplete2() {
     record.Commit();
   }
   UpdateBrowserStatus();
-  AnalyserForm->URLsComboBox->setEditText(WebBrowser1->LocationURL());
-  AnalyserForm->URLsComboBox->addItem(WebBrowser1->LocationURL());
+  AnalyserForm.PageLoaded(WebBrowser1->LocationURL());
 }
 
 void TMDIChild::FormActivate() { UpdateBrowserStatus(); }

@@ -11,10 +11,11 @@
 #include <QHeaderView>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 using namespace platform;
 
-TAnalyserForm* AnalyserForm = nullptr;
+TAnalyserOnUse AnalyserForm;
 
 namespace {
 // Box order, grid keys and stored names go together.
@@ -183,20 +184,64 @@ void TAnalyserForm::SpeedButton1Click() {
   URLsComboBox->setEditText(text);
 }
 
+void TAnalyserForm::takeLoadedAddress(const QString& address) {
+  URLsComboBox->setEditText(address);
+  URLsComboBox->addItem(address);
+}
+
+// Made on first use: what the start read from the store, then the loads so far, as a form
+// made at start would have had them.
 void TAnalyserForm::FormCreate() {
-  TRegistry reg;
-  if (!reg.OpenKey(keys::Setup, false))
+  if (!AnalyserForm.isMade() || AnalyserForm.get() != this)
     return;
-  if (reg.ValueExists(QStringLiteral("AnlsLeft")))
-    setFramePos({reg.ReadInteger(QStringLiteral("AnlsLeft")), FramePos().y()});
-  if (reg.ValueExists(QStringLiteral("AnlsTop")))
-    setFramePos({FramePos().x(), reg.ReadInteger(QStringLiteral("AnlsTop"))});
+  if (AnalyserForm.m_left)
+    setFramePos({*AnalyserForm.m_left, FramePos().y()});
+  if (AnalyserForm.m_top)
+    setFramePos({FramePos().x(), *AnalyserForm.m_top});
   const auto all = partBoxes();
-  for (std::size_t i = 0; i < 6; ++i) {
-    const QString name = QString::fromLatin1(kStored[i]);
-    if (reg.ValueExists(name))
-      all[i]->setChecked(reg.ReadBool(name));
-  }
+  for (std::size_t i = 0; i < 6; ++i)
+    if (AnalyserForm.m_boxes[i])
+      all[i]->setChecked(*AnalyserForm.m_boxes[i]);
+  const QStringList loaded = std::exchange(AnalyserForm.m_loaded, {});
+  for (const QString& address : loaded)
+    takeLoadedAddress(address);
+}
+
+void TAnalyserOnUse::ReadStore() {
+  forgetKept();
+  guarded([this] {
+    TRegistry reg;
+    if (!reg.OpenKey(keys::Setup, false))
+      return;
+    if (reg.ValueExists(QStringLiteral("AnlsLeft")))
+      m_left = reg.ReadInteger(QStringLiteral("AnlsLeft"));
+    if (reg.ValueExists(QStringLiteral("AnlsTop")))
+      m_top = reg.ReadInteger(QStringLiteral("AnlsTop"));
+    for (std::size_t i = 0; i < 6; ++i) {
+      const QString name = QString::fromLatin1(kStored[i]);
+      if (reg.ValueExists(name))
+        m_boxes[i] = reg.ReadBool(name);
+    }
+  });
+}
+
+void TAnalyserOnUse::PageLoaded(const QString& address) {
+  if (isMade())
+    get()->takeLoadedAddress(address);
+  else
+    m_loaded << address;
+}
+
+void TAnalyserOnUse::reset() {
+  TFormOnUse::reset();
+  forgetKept();
+}
+
+void TAnalyserOnUse::forgetKept() {
+  m_left.reset();
+  m_top.reset();
+  m_boxes = {};
+  m_loaded.clear();
 }
 
 void TAnalyserForm::FormShow() { ValueEditor.get(); }

@@ -1,14 +1,17 @@
 #pragma once
 // The URL analyser: splits the address in its box and lists the parts its boxes select,
 // followed by the address with its backslashes turned into slashes.
+#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
 #include <QPair>
 #include <QString>
+#include <QStringList>
 #include <QToolButton>
 #include <QVector>
 #include <array>
+#include <optional>
 
 class QTableWidget;
 
@@ -36,6 +39,8 @@ public:
   void SpeedButton1Click();
   void SpeedButton2Click();
   void SpeedButton2MouseMove();
+  // A finished page load: its address becomes the box's text and joins its list.
+  void takeLoadedAddress(const QString& address);
 
   // The grid's lines as key and value (the one empty line before the first parse included).
   AnalyserLines gridLines() const;
@@ -54,4 +59,24 @@ private:
   QWidget* m_gridPlace = nullptr; // holds the grid's room until it is made
 };
 
-extern TAnalyserForm* AnalyserForm;
+// The analyser is made when first opened. Its stored place and boxes are still read at start,
+// and the page loads before it is made are kept in order: it takes both when made.
+class TAnalyserOnUse : public platform::TFormOnUse<TAnalyserForm> {
+public:
+  // At start, in the forms' order: an error ends the reading and is shown; what was read
+  // before it is kept.
+  void ReadStore();
+  // Goes straight to the form once made.
+  void PageLoaded(const QString& address);
+  // The end of the run: the form and what was kept for it go.
+  void reset();
+
+private:
+  friend class TAnalyserForm;
+  void forgetKept();
+  std::optional<int> m_left, m_top;
+  std::array<std::optional<bool>, 6> m_boxes;
+  QStringList m_loaded;
+};
+
+extern TAnalyserOnUse AnalyserForm;

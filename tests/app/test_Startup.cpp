@@ -55,9 +55,9 @@ TEST_F(Startup, FormsAreCreatedInTheirOrderWithTheMainFormFirst) {
   QStringList names;
   for (const auto& f : Application().forms())
     names << f->objectName();
-  EXPECT_EQ(names, (QStringList{"MainForm", "IntroForm", "SettingsForm", "StatForm", "webCaptorForm", "setDNSForm",
-                                "AnalyserForm"}));
+  EXPECT_EQ(names, (QStringList{"MainForm", "IntroForm", "SettingsForm", "StatForm", "webCaptorForm", "setDNSForm"}));
   // The rest are made when first opened.
+  EXPECT_FALSE(AnalyserForm.isMade());
   EXPECT_FALSE(AcceleratorForm.isMade());
   EXPECT_FALSE(EnginesForm.isMade());
   EXPECT_FALSE(FavouritesForm.isMade());
@@ -436,8 +436,11 @@ TEST_F(Startup, TheAnalyserGridAndTheQueryTypeListAreMadeWhenTheirFormsOpen) {
   MainForm->NewBrowserWindow();
   testsupport::processFor(50);
   EXPECT_TRUE(itemViews(webCaptorForm).isEmpty());
-  EXPECT_TRUE(itemViews(AnalyserForm).isEmpty());
   EXPECT_FALSE(webCaptorForm->QueryTypeListBox.isMade());
+  // The analyser is made when first opened; made and hidden, it holds no grid either.
+  EXPECT_FALSE(AnalyserForm.isMade());
+  AnalyserForm.get();
+  EXPECT_TRUE(itemViews(AnalyserForm).isEmpty());
   EXPECT_FALSE(AnalyserForm->ValueEditor.isMade());
 
   // The resolver: Ctrl+W.
@@ -743,8 +746,8 @@ TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
   createForms(); // the main window is shown
   StatForm->show();
   webCaptorForm->show();
+  // Windows made on use join the end of the order: made and shown, or made and left hidden.
   AnalyserForm->show();
-  // Windows made on use join the end of the order: one made and left hidden, one shown.
   AcceleratorForm.get();
   InfoForm->show();
   const QStringList shown{"MainForm", "StatForm", "webCaptorForm", "AnalyserForm", "InfoForm"};
@@ -757,7 +760,7 @@ TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
                      [&rec, name = f->objectName()] { rec.events.push_back("destroy " + name); });
   }
   ASSERT_EQ(created.size(), 9);
-  EXPECT_EQ(created.mid(7), (QStringList{"AcceleratorForm", "InfoForm"}));
+  EXPECT_EQ(created.mid(6), (QStringList{"AnalyserForm", "AcceleratorForm", "InfoForm"}));
   std::vector<QString> expected;
   for (auto it = created.crbegin(); it != created.crend(); ++it) {
     if (shown.contains(*it))
@@ -812,7 +815,7 @@ TEST(StartWithABadStoredValue, TheErrorShowsOnceTheSplashRunsOnceAndTheMainWindo
       const bool splash = IntroForm && IntroForm->isVisible();
       if (splash && !splashWasVisible) {
         ++w.splashShowings;
-        w.formsAllExistedAtSplash = AnalyserForm != nullptr;
+        w.formsAllExistedAtSplash = setDNSForm != nullptr; // the last one made at start
       }
       splashWasVisible = splash;
       if (!MainForm || !IntroForm)
@@ -1044,7 +1047,7 @@ TEST(StoreAtStart, EachUnusableStoreIsReportedOnceLeftAsItIsAndFileExitEndsThePr
 // ---- the windows made when first opened ----
 
 namespace {
-const QStringList kMadeOnUse{"AcceleratorForm", "EnginesForm", "FavouritesForm", "InfoForm"};
+const QStringList kMadeOnUse{"AcceleratorForm", "EnginesForm", "FavouritesForm", "InfoForm", "AnalyserForm"};
 
 // The widgets that belong to one of those windows (the window itself, its controls and its
 // own dialogs), by the window's name.
@@ -1160,6 +1163,20 @@ void openEachMadeOnUseWindow(bool grid) {
   backToMain();
 }
 
+// Types the local server's `path` into the window's address box as the user does and waits
+// until the page titled `caption` has loaded.
+bool loadTyped(TMDIChild* c, testsupport::LocalHttpServer& server, const char* path, const char* caption) {
+  QLineEdit* edit = c->URLBox->lineEdit();
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, server.url(QString::fromLatin1(path)));
+  QTest::keyClick(edit, Qt::Key_Return);
+  const bool loaded = testsupport::waitFor(
+      [&] { return c->Caption() == QString::fromLatin1(caption) && !c->WebBrowser1->Busy(); }, 60000);
+  testsupport::processFor(100);
+  return loaded;
+}
+
 // A store with accelerators, engines and favourites; the organizer's grid as given.
 void writeStoreWithRecords(std::optional<bool> grid) {
   using testsupport::writeKey;
@@ -1204,7 +1221,7 @@ std::map<QString, QString> storeValues(const QString& path = QStringLiteral("\\S
 }
 } // namespace
 
-// The real start with a page loaded makes none of the four, nor any widget of theirs.
+// The real start with two pages loaded makes none of the five, nor any widget of theirs.
 TEST(WindowsMadeOnUse, NoneIsMadeByTheStartOrAPageLoad) {
   testsupport::TempStore store;
   writeStoreWithRecords(false);
@@ -1218,20 +1235,15 @@ TEST(WindowsMadeOnUse, NoneIsMadeByTheStartOrAPageLoad) {
                             MainForm->NewBrowserWindow();
                             TMDIChild* c = MainForm->ActiveMDIChild();
                             ASSERT_NE(c, nullptr);
-                            QLineEdit* edit = c->URLBox->lineEdit();
-                            edit->setFocus();
-                            QTest::keyClicks(edit, server.url("/page1"));
-                            QTest::keyClick(edit, Qt::Key_Return);
-                            loaded = testsupport::waitFor(
-                                [&] { return c->Caption() == "Page One" && !c->WebBrowser1->Busy(); }, 60000);
-                            testsupport::processFor(100);
+                            loaded = loadTyped(c, server, "/page1", "Page One") &&
+                                     loadTyped(c, server, "/page2", "Page Two");
                             made = {AcceleratorForm.isMade(), EnginesForm.isMade(), FavouritesForm.isMade(),
-                                    InfoForm.isMade()};
+                                    InfoForm.isMade(), AnalyserForm.isMade()};
                             widgets = widgetsOfMadeOnUse();
                           }),
             0);
   EXPECT_TRUE(loaded);
-  EXPECT_EQ(made, std::vector<bool>(4, false));
+  EXPECT_EQ(made, std::vector<bool>(5, false));
   EXPECT_EQ(widgets, QStringList{});
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -1270,4 +1282,123 @@ TEST(WindowsMadeOnUse, ARunThatNeverOpensThemLeavesTheStoreAsOneThatDid) {
   after[1].erase(grid);
   EXPECT_EQ(after[0], after[1]);
   EXPECT_GT(after[0].size(), 8u) << "the records written before and the main window's placement";
+}
+
+// The analyser opened with Ctrl+U after two page loads shows what it shows when it was made
+// before them: the loaded addresses in its list, the last one as its text, the place and
+// boxes as stored, and a parse that fills its grid.
+TEST(WindowsMadeOnUse, TheAnalyserOpenedAfterPageLoadsShowsThemAsWhenMadeBefore) {
+  struct Seen {
+    bool madeBeforeOpen = false;
+    QStringList items;
+    QString first, last; // this run's server
+    QString text, completed;
+    QPoint place;
+    std::vector<bool> boxes;
+    AnalyserLines grid;
+  };
+  Seen seen[2];
+  for (bool early : {false, true}) {
+    SCOPED_TRACE(early ? "made before the loads" : "made when opened");
+    testsupport::TempStore store;
+    testsupport::writeKey(keys::Setup, [](TRegistry& r) {
+      r.WriteInteger("AnlsLeft", 140);
+      r.WriteInteger("AnlsTop", 150);
+      r.WriteBool("AnlsHost", false);
+      r.WriteBool("AnlsPort", false);
+    });
+    testsupport::LocalHttpServer server;
+    testsupport::Messages messages;
+    Seen& s = seen[early];
+    s.first = server.url("/page2");
+    s.last = server.url("/page1");
+    EXPECT_EQ(runToFileExit(messages,
+                            [&] {
+                              if (early)
+                                AnalyserForm.get();
+                              MainForm->NewBrowserWindow();
+                              TMDIChild* c = MainForm->ActiveMDIChild();
+                              ASSERT_NE(c, nullptr);
+                              ASSERT_TRUE(loadTyped(c, server, "/page2", "Page Two"));
+                              ASSERT_TRUE(loadTyped(c, server, "/page1", "Page One"));
+                              s.madeBeforeOpen = AnalyserForm.isMade();
+                              shortcut(Qt::Key_U);
+                              ASSERT_TRUE(testsupport::waitFor(
+                                  [] { return AnalyserForm.isMade() && AnalyserForm->isVisible(); }, 3000));
+                              TAnalyserForm* f = AnalyserForm;
+                              s.items = f->URLsComboBox->Items();
+                              s.text = f->URLsComboBox->currentText();
+                              s.place = f->FramePos();
+                              for (TCheckBox* b : {f->ProtocolCB, f->HostCB, f->PathCB, f->DocumentCB, f->PortCB,
+                                                   f->BookmarkCB})
+                                s.boxes.push_back(b->Checked());
+                              QTest::mouseClick(f->SpeedButton2, Qt::LeftButton);
+                              s.grid = f->gridLines();
+                              // Typing the start of both addresses completes to the first listed.
+                              QLineEdit* edit = f->URLsComboBox->lineEdit();
+                              focusInto(f, edit);
+                              edit->selectAll();
+                              QTest::keyClicks(edit, s.first.left(s.first.size() - 1));
+                              s.completed = edit->text();
+                              f->close();
+                            }),
+              0);
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(AnalyserForm.isMade()) << "reset at the end of the run";
+  }
+  EXPECT_FALSE(seen[0].madeBeforeOpen);
+  EXPECT_TRUE(seen[1].madeBeforeOpen);
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.items, (QStringList{s.first, s.last}));
+    EXPECT_EQ(s.text, s.last);
+    EXPECT_EQ(s.completed, s.first);
+    EXPECT_EQ(s.place, QPoint(140, 150));
+    EXPECT_EQ(s.boxes, (std::vector<bool>{true, false, true, true, false, true}));
+    ASSERT_EQ(s.grid.size(), 5);
+    EXPECT_EQ(s.grid.at(0), (QPair<QString, QString>("Protocol", "http")));
+    EXPECT_EQ(s.grid.at(2), (QPair<QString, QString>("Document", "page1")));
+    EXPECT_EQ(s.grid.at(4), (QPair<QString, QString>("UNIX Format", s.last)));
+  }
+}
+
+// A stored analyser value of the wrong type is reported at start, before the main window
+// shows; the analyser opened later takes what was read before it.
+TEST(WindowsMadeOnUse, ABrokenStoredAnalyserValueIsReportedAtStart) {
+  struct Case {
+    const char* broken;
+    QPoint place;
+  };
+  const Case cases[] = {{"AnlsLeft", {235, 165}}, {"AnlsTop", {140, 165}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.broken);
+    testsupport::TempStore store;
+    testsupport::writeKey(keys::Setup, [&](TRegistry& r) {
+      r.WriteInteger("AnlsLeft", 140);
+      r.WriteInteger("AnlsTop", 150);
+      r.WriteBool("AnlsHost", false);
+      r.WriteString(QString::fromLatin1(c.broken), "text");
+    });
+    testsupport::Messages messages;
+    std::vector<MessageRecord> atMain;
+    QPoint place;
+    bool host = false;
+    EXPECT_EQ(runToFileExit(messages,
+                            [&] {
+                              atMain = messages.shown;
+                              shortcut(Qt::Key_U);
+                              ASSERT_TRUE(testsupport::waitFor(
+                                  [] { return AnalyserForm.isMade() && AnalyserForm->isVisible(); }, 3000));
+                              place = AnalyserForm->FramePos();
+                              host = AnalyserForm->HostCB->Checked();
+                              AnalyserForm->close();
+                            }),
+              0);
+    ASSERT_EQ(atMain.size(), 1u);
+    EXPECT_EQ(atMain[0].kind, MsgKind::Error);
+    EXPECT_EQ(atMain[0].caption, "Tarvolini");
+    EXPECT_EQ(atMain[0].text, "Invalid data type for '" + QString::fromLatin1(c.broken) + "'");
+    EXPECT_EQ(messages.shown.size(), 1u) << "nothing more when the analyser opens";
+    EXPECT_EQ(place, c.place);
+    EXPECT_TRUE(host) << "the boxes come after the position: not read";
+  }
 }

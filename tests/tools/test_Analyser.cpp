@@ -60,7 +60,7 @@ TEST(AnalyseAddress, LinesFollowTheTickedPartsThenTheUnixLine) {
 class AnalyserFormTest : public AppFixture {
 protected:
   std::array<TCheckBox*, 6> boxes() const {
-    auto* f = AnalyserForm;
+    TAnalyserForm* f = AnalyserForm;
     return {f->ProtocolCB, f->HostCB, f->PathCB, f->DocumentCB, f->PortCB, f->BookmarkCB};
   }
   QStringList listItems() const { return AnalyserForm->URLsComboBox->Items(); }
