@@ -951,9 +951,10 @@ namespace {
 // Runs the program's whole start in this process with every box answered and recorded; once
 // the main window is shown, `atMain` runs and the user chooses File Exit from the menu.
 // Run()'s exit code, or -1 when the program did not end.
-int runToFileExit(testsupport::Messages& messages, const std::function<void()>& atMain) {
+int runToFileExit(testsupport::Messages& messages, const std::function<void()>& atMain,
+                  const QString& onlineAddress = QString()) {
   messages.install();
-  TIdIPWatch::setProbe([] { return QString(); });
+  TIdIPWatch::setProbe([onlineAddress] { return onlineAddress; });
   bool chosen = false, hung = false;
   QTimer poll;
   poll.setInterval(20);
@@ -1400,5 +1401,147 @@ TEST(WindowsMadeOnUse, ABrokenStoredAnalyserValueIsReportedAtStart) {
     EXPECT_EQ(messages.shown.size(), 1u) << "nothing more when the analyser opens";
     EXPECT_EQ(place, c.place);
     EXPECT_TRUE(host) << "the boxes come after the position: not read";
+  }
+}
+
+// The lookup window and its server window, in a real run that never opens them and in one that
+// opens the lookup window with Ctrl+W after two page loads: what the store holds after the run,
+// the messages, and what the opened window shows, for stores with and without its values.
+TEST(WindowsMadeOnUse, TheResolverWindowsGiveTheSameRunWhetherOpenedOrNot) {
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    QStringList messages;         // shown by every run of the case
+    QString captLeft, captTop, captRef;
+    // Once opened: the server window's list and field, the resolver's host and time-out, the
+    // status bar's panels, the place, the auto-refresh box and the query type list's row.
+    QStringList servers;
+    QString field, host;
+    int timeout;
+    QString panel0, panel1;
+    QPoint place;
+    bool refresh;
+    int row;
+  };
+  const QString wc = keys::WC;
+  const std::vector<Case> cases{
+      {"stored servers and place",
+       [] {
+         testsupport::writeKey(keys::WC, [](TRegistry& r) {
+           r.WriteString("0", "127.0.0.9");
+           r.WriteString("1", "127.0.0.3");
+         });
+         testsupport::writeKey(keys::Setup, [](TRegistry& r) {
+           r.WriteInteger("CaptLeft", 230);
+           r.WriteInteger("CaptTop", 140);
+           r.WriteBool("CaptRef", false);
+         });
+       },
+       {}, "integer 230", "integer 140", "integer 0", {"127.0.0.3", "127.0.0.9"}, "127.0.0.9", "127.0.0.9",
+       10000, "DNS = 127.0.0.9", "Selected query is : A", {230, 140}, false, 0},
+      {"nothing stored", [] {}, {}, "integer 196", "integer 133", "integer 1", {"127.0.0.1"}, "127.0.0.1",
+       "127.0.0.1", 10000, "DNS = 127.0.0.1", "Selected query is : A", {196, 133}, true, 0},
+      {"a server stored as a number",
+       [] {
+         testsupport::writeKey(keys::WC, [](TRegistry& r) {
+           r.WriteString("0", "127.0.0.4");
+           r.WriteInteger("1", 7);
+           r.WriteString("2", "127.0.0.6");
+         });
+         testsupport::writeKey(keys::Setup, [](TRegistry& r) { r.WriteInteger("CaptLeft", 250); });
+       },
+       // The loading stops before a server is picked: the resolver is left unset.
+       {"Invalid data type for '1'"}, "integer 250", "integer 133", "integer 1", {"127.0.0.4"}, "127.0.0.1", "",
+       30000, "Current DNS is :  ", "Selected query is : A", {250, 133}, true, 0},
+      {"a place stored as text",
+       [] {
+         testsupport::writeKey(keys::Setup, [](TRegistry& r) {
+           r.WriteInteger("CaptLeft", 210);
+           r.WriteString("CaptTop", "high");
+           r.WriteBool("CaptRef", false);
+         });
+       },
+       // The reading stops at the broken value: no query type shown or selected yet.
+       {"Invalid data type for 'CaptTop'"}, "integer 210", "integer 133", "integer 1", {"127.0.0.1"}, "127.0.0.1",
+       "127.0.0.1", 10000, "DNS = 127.0.0.1", "", {210, 133}, true, -1},
+  };
+  setClock([] { return QDateTime(QDate(2026, 5, 14), QTime(15, 20, 0)); });
+  const QString savedDefault = TsetDNSForm::DefaultServer;
+  TsetDNSForm::DefaultServer = QStringLiteral("127.0.0.1");
+  QStringList probe;
+  for (const Case& c : cases) {
+    for (const QString& online : {QString(), QStringLiteral("127.0.0.7")}) {
+      for (bool open : {false, true}) {
+        SCOPED_TRACE(QStringLiteral("%1, %2, %3")
+                         .arg(QString::fromLatin1(c.name), online.isEmpty() ? "off line" : "on line",
+                              open ? "opened" : "never opened")
+                         .toStdString());
+        testsupport::TempStore store;
+        c.write();
+        testsupport::LocalHttpServer server;
+        testsupport::Messages messages;
+        QStringList seen;
+        EXPECT_EQ(runToFileExit(
+                      messages,
+                      [&] {
+                        if (!open)
+                          return;
+                        MainForm->NewBrowserWindow();
+                        TMDIChild* child = MainForm->ActiveMDIChild();
+                        ASSERT_NE(child, nullptr);
+                        ASSERT_TRUE(loadTyped(child, server, "/page1", "Page One"));
+                        ASSERT_TRUE(loadTyped(child, server, "/page2", "Page Two"));
+                        shortcut(Qt::Key_W);
+                        ASSERT_TRUE(testsupport::waitFor([] { return webCaptorForm->isVisible(); }, 3000));
+                        TwebCaptorForm* w = webCaptorForm;
+                        seen << w->Caption() << w->StatusBar->panelText(0) << w->StatusBar->panelText(1)
+                             << QString::fromStdString(w->DnsResolver->Host)
+                             << QString::number(w->DnsResolver->ReceiveTimeout) << w->CaptBox->currentText()
+                             << QString::number(w->FramePos().x()) << QString::number(w->FramePos().y())
+                             << QString::number(w->AutoRefreshCheckBox->Checked())
+                             << setDNSForm->DNSEdit->Items().join(' ') << setDNSForm->DNSEdit->currentText()
+                             << QString::number(setDNSForm->TimeOutEdit->value())
+                             << QString::number(w->QueryTypeListBox->currentRow());
+                        // The box takes the address as each navigation starts: the page left.
+                        EXPECT_EQ(w->CaptBox->currentText(), server.url("/page1"));
+                        EXPECT_EQ(w->StatusBar->panelText(0), c.panel0);
+                        EXPECT_EQ(w->StatusBar->panelText(1), c.panel1);
+                        EXPECT_EQ(QString::fromStdString(w->DnsResolver->Host), c.host);
+                        EXPECT_EQ(w->DnsResolver->ReceiveTimeout, c.timeout);
+                        EXPECT_EQ(w->FramePos(), c.place);
+                        EXPECT_EQ(w->AutoRefreshCheckBox->Checked(), c.refresh);
+                        EXPECT_EQ(w->QueryTypeListBox->currentRow(), c.row);
+                        EXPECT_EQ(setDNSForm->DNSEdit->Items(), c.servers);
+                        EXPECT_EQ(setDNSForm->DNSEdit->currentText(), c.field);
+                        EXPECT_EQ(setDNSForm->TimeOutEdit->value(), 10);
+                        EXPECT_EQ(w->Caption(), online.isEmpty() ? "Duz Uzezur   May 14 2026"
+                                                                 : "Duz Uzezur  (Local = 127.0.0.7)  May 14 2026");
+                        w->close();
+                      },
+                      online),
+                  0);
+        QStringList shown;
+        for (const MessageRecord& m : messages.shown)
+          shown << m.text;
+        EXPECT_EQ(shown, c.messages);
+        std::map<QString, QString> after = storeValues();
+        EXPECT_EQ(after[keys::Setup + "\\CaptLeft"], c.captLeft);
+        EXPECT_EQ(after[keys::Setup + "\\CaptTop"], c.captTop);
+        EXPECT_EQ(after[keys::Setup + "\\CaptRef"], c.captRef);
+        probe << QStringLiteral("== %1 | %2 | %3").arg(QString::fromLatin1(c.name), online, open ? "open" : "closed");
+        probe << shown << seen;
+        for (const auto& [name, value] : after)
+          if (!open || name.startsWith(wc) || name.contains("\\Capt"))
+            probe << name + " = " + value;
+      }
+    }
+  }
+  TsetDNSForm::DefaultServer = savedDefault;
+  setClock({});
+  const QString out = qEnvironmentVariable("RESOLVER_PROBE");
+  if (!out.isEmpty()) {
+    QFile f(out);
+    if (f.open(QIODevice::WriteOnly))
+      f.write(probe.join('\n').toUtf8());
   }
 }
