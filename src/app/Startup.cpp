@@ -19,16 +19,16 @@ using namespace platform;
 
 namespace startup {
 
-// The accelerators, engines, about, organizer and analyser windows are made when first
-// opened; the analyser's stored place and boxes are still read here.
+// The accelerators, engines, about, organizer, analyser and lookup windows (the last with its
+// server window) are made when first opened; what they read from the store is still read here.
 void CreateForms() {
   auto& app = Application();
   app.CreateForm(MainForm);
   app.CreateForm(IntroForm);
   app.CreateForm(SettingsForm);
   app.CreateForm(StatForm);
-  app.CreateForm(webCaptorForm);
-  app.CreateForm(setDNSForm);  // writes into webCaptorForm's resolver: after it
+  webCaptorForm.ReadStore();
+  setDNSForm.ReadStore();  // writes into webCaptorForm's resolver when made: after it
   AnalyserForm.ReadStore();
   app.setFormsCreated();
 }
@@ -42,8 +42,8 @@ void DestroyForms() {
   EnginesForm.reset();
   StatForm = nullptr;
   FavouritesForm.reset();
-  webCaptorForm = nullptr;
-  setDNSForm = nullptr;
+  webCaptorForm.reset();
+  setDNSForm.reset();
   InfoForm.reset();
   AnalyserForm.reset();
 }

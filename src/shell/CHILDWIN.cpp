@@ -245,9 +245,7 @@ void TMDIChild::WebGoClick() {
     ConnectionStart = Now();
   if (SettingsForm->SaveURLCheckBox->Checked())
     URLBox->addItem(address);
-  if (webCaptorForm->IPCaptCheckBox->Checked())
-    webCaptorForm->CaptBox->setEditText(WebBrowser1->LocationURL());
-  webCaptorForm->CaptBox->repaint();
+  webCaptorForm.NavigationStarted(WebBrowser1->LocationURL());
 }
 
 void TMDIChild::WebGoMouseMove() { WebGo->setToolTip(goButtonHint(URLBox->currentText())); }

@@ -16,10 +16,11 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <utility>
 
 using namespace platform;
 
-TwebCaptorForm* webCaptorForm = nullptr;
+TwebCaptorOnUse webCaptorForm;
 
 const QString TwebCaptorForm::DefaultLookupDomain = QStringLiteral("www.example.com");
 
@@ -134,6 +135,8 @@ QByteArray CaptureRtf(const QStringList& lines, const QString& fontName, int poi
 } // namespace dnsreport
 
 namespace {
+const QPoint kDefaultCorner{196, 133};
+
 QToolButton* speedButton(QWidget* parent, const char* name, QStyle::StandardPixmap icon, const QString& hint) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
@@ -149,7 +152,7 @@ TwebCaptorForm::TwebCaptorForm()
       m_resolver(std::make_unique<TIdDNSResolver>()) {
   setObjectName(QStringLiteral("webCaptorForm"));
   setCaption(QStringLiteral("Duz Uzezur"));
-  setFramePos({196, 133});
+  setFramePos(kDefaultCorner);
 
   DnsResolver = m_resolver.get();
   DnsResolver->Port = 53;
@@ -190,7 +193,7 @@ TwebCaptorForm::TwebCaptorForm()
 
   AutoRefreshCheckBox = new TCheckBox(QStringLiteral("Auto-refresh"), this);
   AutoRefreshCheckBox->setObjectName(QStringLiteral("AutoRefreshCheckBox"));
-  AutoRefreshCheckBox->setChecked(true);
+  AutoRefreshCheckBox->setChecked(true); // also a never-made form's, written at the end
 
   StatusBar = new TStatusBar(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
@@ -249,18 +252,19 @@ bool TwebCaptorForm::eventFilter(QObject* o, QEvent* e) {
   return TForm::eventFilter(o, e);
 }
 
+// Made on first use: what the start read from the store; a reading that failed there left the
+// rest undone.
 void TwebCaptorForm::FormCreate() {
-  {
-    TRegistry reg;
-    if (reg.OpenKey(keys::Setup, false)) {
-      if (reg.ValueExists(QStringLiteral("CaptLeft")))
-        setFramePos({reg.ReadInteger(QStringLiteral("CaptLeft")), FramePos().y()});
-      if (reg.ValueExists(QStringLiteral("CaptTop")))
-        setFramePos({FramePos().x(), reg.ReadInteger(QStringLiteral("CaptTop"))});
-      if (reg.ValueExists(QStringLiteral("CaptRef")))
-        AutoRefreshCheckBox->setChecked(reg.ReadBool(QStringLiteral("CaptRef")));
-    }
-  }
+  if (!webCaptorForm.isMade() || webCaptorForm.get() != this)
+    return;
+  if (webCaptorForm.m_left)
+    setFramePos({*webCaptorForm.m_left, FramePos().y()});
+  if (webCaptorForm.m_top)
+    setFramePos({FramePos().x(), *webCaptorForm.m_top});
+  if (webCaptorForm.m_refresh)
+    AutoRefreshCheckBox->setChecked(*webCaptorForm.m_refresh);
+  if (webCaptorForm.m_readFailed)
+    return;
   QueryType = 1;
   m_firstRow = 0;
   if (QueryTypeListBox.isMade()) {
@@ -312,12 +316,79 @@ QTextEdit* TwebCaptorForm::makeCapturedMemo() {
   return memo;
 }
 
-void TwebCaptorForm::FormDestroy() {
+void TwebCaptorForm::FormDestroy() { WritePlace(FramePos(), AutoRefreshCheckBox->Checked()); }
+
+void TwebCaptorForm::WritePlace(const QPoint& corner, bool autoRefresh) {
   TRegistry reg;
   reg.OpenKey(keys::Setup, true);
-  reg.WriteInteger(QStringLiteral("CaptLeft"), FramePos().x());
-  reg.WriteInteger(QStringLiteral("CaptTop"), FramePos().y());
-  reg.WriteBool(QStringLiteral("CaptRef"), AutoRefreshCheckBox->Checked());
+  reg.WriteInteger(QStringLiteral("CaptLeft"), corner.x());
+  reg.WriteInteger(QStringLiteral("CaptTop"), corner.y());
+  reg.WriteBool(QStringLiteral("CaptRef"), autoRefresh);
+}
+
+void TwebCaptorForm::takeStartedAddress(const QString& address) {
+  if (IPCaptCheckBox->Checked())
+    CaptBox->setEditText(address);
+  CaptBox->repaint();
+}
+
+TwebCaptorForm* TwebCaptorOnUse::get() const {
+  if (isMade())
+    return TFormOnUse::get();
+  m_made = true;
+  TwebCaptorForm* form = TFormOnUse::get();
+  setDNSForm.get();
+  auto& self = const_cast<TwebCaptorOnUse&>(*this);
+  const QStringList started = std::exchange(self.m_started, {});
+  for (const QString& address : started)
+    form->takeStartedAddress(address);
+  return form;
+}
+
+void TwebCaptorOnUse::ReadStore() {
+  forgetKept();
+  m_read = true;
+  guarded([this] {
+    m_readFailed = true;
+    TRegistry reg;
+    if (reg.OpenKey(keys::Setup, false)) {
+      if (reg.ValueExists(QStringLiteral("CaptLeft")))
+        m_left = reg.ReadInteger(QStringLiteral("CaptLeft"));
+      if (reg.ValueExists(QStringLiteral("CaptTop")))
+        m_top = reg.ReadInteger(QStringLiteral("CaptTop"));
+      if (reg.ValueExists(QStringLiteral("CaptRef")))
+        m_refresh = reg.ReadBool(QStringLiteral("CaptRef"));
+    }
+    m_readFailed = false;
+  });
+}
+
+void TwebCaptorOnUse::NavigationStarted(const QString& address) {
+  if (isMade())
+    get()->takeStartedAddress(address);
+  else
+    m_started << address;
+}
+
+void TwebCaptorOnUse::reset() {
+  // The corner and box of a form made at start and never moved: the stored ones or its own.
+  if (m_read && !m_made)
+    guarded([this] {
+      TwebCaptorForm::WritePlace({m_left.value_or(kDefaultCorner.x()), m_top.value_or(kDefaultCorner.y())},
+                                 m_refresh.value_or(true));
+    });
+  TFormOnUse::reset();
+  forgetKept();
+}
+
+void TwebCaptorOnUse::forgetKept() {
+  m_read = false;
+  m_made = false;
+  m_readFailed = false;
+  m_left.reset();
+  m_top.reset();
+  m_refresh.reset();
+  m_started.clear();
 }
 
 void TwebCaptorForm::ShowQueryType() {

@@ -2,6 +2,7 @@
 // The DNS lookup window: one query at a time to the server of the setting window, the answer
 // shown as a report of labelled lines that can be saved as a capture file.
 #include "dns/IdDNSResolver.h"
+#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The report and capture logic, apart from the window so it can be tested on its own.
 namespace dnsreport {
@@ -67,6 +69,8 @@ public:
   // The report's lines (each written line, empty ones included).
   QStringList ReportLines() const;
   bool isBusy() const { return Busy; }
+  // A navigation starting: its address becomes the name field's text while capture is on.
+  void takeStartedAddress(const QString& address);
   int queryType() const { return QueryType; }
 
 protected:
@@ -82,6 +86,8 @@ private:
   void ClearReport();
   QListWidget* makeQueryTypeListBox();
   QTextEdit* makeCapturedMemo();
+  static void WritePlace(const QPoint& corner, bool autoRefresh);
+  friend class TwebCaptorOnUse;
 
   // Hold the list's and the report's rooms until they are made.
   QWidget* m_listPlace = nullptr;
@@ -93,4 +99,33 @@ private:
   int QueryType = 1;
 };
 
-extern TwebCaptorForm* webCaptorForm;
+// The lookup window is made when first used, and its server window with it, in the start's
+// order. Its stored place is still read at start; the navigations before it is made are kept in
+// order and it takes both when made. A run that never makes it writes back what it read.
+class TwebCaptorOnUse : public platform::TFormOnUse<TwebCaptorForm> {
+public:
+  // Makes the server window right after, as the start did.
+  TwebCaptorForm* get() const;
+  TwebCaptorForm* operator->() const { return get(); }
+  operator TwebCaptorForm*() const { return get(); }
+  // At start, in the forms' order: an error ends the reading and is shown; what was read
+  // before it is kept.
+  void ReadStore();
+  // Goes straight to the form once made.
+  void NavigationStarted(const QString& address);
+  // The end of the run: the place is written as the form's end would have, then the form and
+  // what was kept for it go.
+  void reset();
+
+private:
+  friend class TwebCaptorForm;
+  void forgetKept();
+  bool m_read = false;          // ReadStore ran this run
+  mutable bool m_made = false;  // made this run
+  bool m_readFailed = false;
+  std::optional<int> m_left, m_top;
+  std::optional<bool> m_refresh;
+  QStringList m_started;
+};
+
+extern TwebCaptorOnUse webCaptorForm;

@@ -14,7 +14,7 @@
 
 using namespace platform;
 
-TsetDNSForm* setDNSForm = nullptr;
+TsetDNSOnUse setDNSForm;
 
 QString TsetDNSForm::DefaultServer = QStringLiteral("1.1.1.1");
 
@@ -94,19 +94,58 @@ TsetDNSForm::TsetDNSForm()
   setClientSize({182, 144});
 }
 
+namespace {
+std::optional<QString> onlineLocalIP() {
+  if (MainForm && MainForm->IPWatcher && MainForm->IPWatcher->IsOnline())
+    return MainForm->IPWatcher->LocalIP();
+  return std::nullopt;
+}
+} // namespace
+
+// Made on first use: the servers the start read, then the start's OK as it was then.
 void TsetDNSForm::FormCreate() {
-  {
+  if (!setDNSForm.isMade() || setDNSForm.get() != this)
+    return;
+  for (const QString& server : setDNSForm.m_servers)
+    AddSorted(server);
+  if (setDNSForm.m_readFailed)
+    return;
+  if (DNSEdit->count() > 0)
+    DNSEdit->setCurrentIndex(DNSEdit->count() - 1);
+  ApplyServer(setDNSForm.m_localIP);
+}
+
+TsetDNSForm* TsetDNSOnUse::get() const {
+  if (!isMade())
+    webCaptorForm.get(); // makes this one after it
+  return TFormOnUse::get();
+}
+
+void TsetDNSOnUse::ReadStore() {
+  forgetKept();
+  guarded([this] {
+    m_readFailed = true;
     TRegistry reg;
     if (reg.OpenKey(keys::WC, false)) {
       const QStringList names = reg.GetValueNames();
       // A value that is not text stops the loading with the store's error; what was read stays.
       for (const QString& name : names)
-        AddSorted(reg.ReadString(name));
+        m_servers << reg.ReadString(name);
     }
-  }
-  if (DNSEdit->count() > 0)
-    DNSEdit->setCurrentIndex(DNSEdit->count() - 1);
-  OKBtnClick();
+    m_readFailed = false;
+    m_localIP = onlineLocalIP();
+  });
+}
+
+void TsetDNSOnUse::reset() {
+  TFormOnUse::reset();
+  forgetKept();
+}
+
+void TsetDNSOnUse::forgetKept() {
+  m_servers.clear();
+  m_readFailed = false;
+  m_localIP.reset();
 }
 
 void TsetDNSForm::AddSorted(const QString& server) {
@@ -121,18 +160,19 @@ void TsetDNSForm::AddSorted(const QString& server) {
   DNSEdit->blockSignals(blocked);
 }
 
-void TsetDNSForm::OKBtnClick() {
+void TsetDNSForm::OKBtnClick() { ApplyServer(onlineLocalIP()); }
+
+void TsetDNSForm::ApplyServer(const std::optional<QString>& localIP) {
   if (DNSEdit->currentText().isEmpty())
     defaultDNSBtnClick();
   const QString server = DNSEdit->currentText();
-  if (webCaptorForm) {
+  if (webCaptorForm.isMade()) {
     TIdDNSResolver* resolver = webCaptorForm->DnsResolver;
     resolver->Host = server.toStdString();
     resolver->ReceiveTimeout = TimeOutEdit->value() * 1000;
     resolver->ClearResults();
-    if (MainForm && MainForm->IPWatcher && MainForm->IPWatcher->IsOnline())
-      webCaptorForm->setCaption(QStringLiteral("Duz Uzezur (Local IP is : ") +
-                                MainForm->IPWatcher->LocalIP() + QStringLiteral(")"));
+    if (localIP)
+      webCaptorForm->setCaption(QStringLiteral("Duz Uzezur (Local IP is : ") + *localIP + QStringLiteral(")"));
     webCaptorForm->StatusBar->setPanelText(0, QStringLiteral("DNS = ") +
                                                   QString::fromStdString(resolver->Host));
   }

@@ -1,5 +1,6 @@
 #pragma once
 // The DNS server setting window: the server and the time-out the lookup window queries with.
+#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
@@ -7,7 +8,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QStringList>
 #include <QToolButton>
+#include <optional>
 
 class TsetDNSForm : public platform::TForm {
   Q_OBJECT
@@ -38,6 +41,29 @@ protected:
 private:
   // Puts a server into the list at its sorted place; the field's text stays.
   void AddSorted(const QString& server);
+  // OK's work; the lookup window's caption names `localIP` when there is one.
+  void ApplyServer(const std::optional<QString>& localIP);
 };
 
-extern TsetDNSForm* setDNSForm;
+// Made with the lookup window, right after it. The stored servers are still read at start, and
+// what the start's OK would have written into the lookup window is taken when made.
+class TsetDNSOnUse : public platform::TFormOnUse<TsetDNSForm> {
+public:
+  // Makes the lookup window first, as the start did.
+  TsetDNSForm* get() const;
+  TsetDNSForm* operator->() const { return get(); }
+  operator TsetDNSForm*() const { return get(); }
+  // At start, after the lookup window's: an error ends the reading and is shown; what was read
+  // before it is kept.
+  void ReadStore();
+  void reset();
+
+private:
+  friend class TsetDNSForm;
+  void forgetKept();
+  QStringList m_servers; // as read
+  bool m_readFailed = false;
+  std::optional<QString> m_localIP; // on line at start
+};
+
+extern TsetDNSOnUse setDNSForm;

@@ -55,8 +55,10 @@ TEST_F(Startup, FormsAreCreatedInTheirOrderWithTheMainFormFirst) {
   QStringList names;
   for (const auto& f : Application().forms())
     names << f->objectName();
-  EXPECT_EQ(names, (QStringList{"MainForm", "IntroForm", "SettingsForm", "StatForm", "webCaptorForm", "setDNSForm"}));
+  EXPECT_EQ(names, (QStringList{"MainForm", "IntroForm", "SettingsForm", "StatForm"}));
   // The rest are made when first opened.
+  EXPECT_FALSE(webCaptorForm.isMade());
+  EXPECT_FALSE(setDNSForm.isMade());
   EXPECT_FALSE(AnalyserForm.isMade());
   EXPECT_FALSE(AcceleratorForm.isMade());
   EXPECT_FALSE(EnginesForm.isMade());
@@ -760,7 +762,8 @@ TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
                      [&rec, name = f->objectName()] { rec.events.push_back("destroy " + name); });
   }
   ASSERT_EQ(created.size(), 9);
-  EXPECT_EQ(created.mid(6), (QStringList{"AnalyserForm", "AcceleratorForm", "InfoForm"}));
+  EXPECT_EQ(created.mid(4),
+            (QStringList{"webCaptorForm", "setDNSForm", "AnalyserForm", "AcceleratorForm", "InfoForm"}));
   std::vector<QString> expected;
   for (auto it = created.crbegin(); it != created.crend(); ++it) {
     if (shown.contains(*it))
@@ -815,7 +818,7 @@ TEST(StartWithABadStoredValue, TheErrorShowsOnceTheSplashRunsOnceAndTheMainWindo
       const bool splash = IntroForm && IntroForm->isVisible();
       if (splash && !splashWasVisible) {
         ++w.splashShowings;
-        w.formsAllExistedAtSplash = setDNSForm != nullptr; // the last one made at start
+        w.formsAllExistedAtSplash = StatForm != nullptr; // the last one made at start
       }
       splashWasVisible = splash;
       if (!MainForm || !IntroForm)
@@ -1048,7 +1051,8 @@ TEST(StoreAtStart, EachUnusableStoreIsReportedOnceLeftAsItIsAndFileExitEndsThePr
 // ---- the windows made when first opened ----
 
 namespace {
-const QStringList kMadeOnUse{"AcceleratorForm", "EnginesForm", "FavouritesForm", "InfoForm", "AnalyserForm"};
+const QStringList kMadeOnUse{"AcceleratorForm", "EnginesForm", "FavouritesForm", "InfoForm",
+                             "AnalyserForm",    "webCaptorForm", "setDNSForm"};
 
 // The widgets that belong to one of those windows (the window itself, its controls and its
 // own dialogs), by the window's name.
@@ -1222,7 +1226,7 @@ std::map<QString, QString> storeValues(const QString& path = QStringLiteral("\\S
 }
 } // namespace
 
-// The real start with two pages loaded makes none of the five, nor any widget of theirs.
+// The real start with two pages loaded makes none of the seven, nor any widget of theirs.
 TEST(WindowsMadeOnUse, NoneIsMadeByTheStartOrAPageLoad) {
   testsupport::TempStore store;
   writeStoreWithRecords(false);
@@ -1239,12 +1243,13 @@ TEST(WindowsMadeOnUse, NoneIsMadeByTheStartOrAPageLoad) {
                             loaded = loadTyped(c, server, "/page1", "Page One") &&
                                      loadTyped(c, server, "/page2", "Page Two");
                             made = {AcceleratorForm.isMade(), EnginesForm.isMade(), FavouritesForm.isMade(),
-                                    InfoForm.isMade(), AnalyserForm.isMade()};
+                                    InfoForm.isMade(), AnalyserForm.isMade(), webCaptorForm.isMade(),
+                                    setDNSForm.isMade()};
                             widgets = widgetsOfMadeOnUse();
                           }),
             0);
   EXPECT_TRUE(loaded);
-  EXPECT_EQ(made, std::vector<bool>(5, false));
+  EXPECT_EQ(made, std::vector<bool>(7, false));
   EXPECT_EQ(widgets, QStringList{});
   EXPECT_TRUE(messages.shown.empty());
 }
