@@ -7,6 +7,7 @@
 #include <exception>
 #include <functional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/Forms.h"
@@ -87,21 +88,45 @@ inline TApplication& Application() { return TApplication::instance(); }
 template <class T> class TFormOnUse {
 public:
   TFormOnUse() = default;
+  virtual ~TFormOnUse() = default;
   TFormOnUse(const TFormOnUse&) = delete;
   TFormOnUse& operator=(const TFormOnUse&) = delete;
   T* get() const {
     if (!m_form)
+      beforeMade();
+    if (!m_form) {
       Application().CreateForm(m_form);
+      afterMade();
+      for (const auto& act : std::exchange(m_pending, {}))
+        act(m_form);
+    }
     return m_form;
   }
   T* operator->() const { return get(); }
   operator T*() const { return get(); }
   bool isMade() const { return !m_form.isNull(); }
-  void reset() { m_form.clear(); }
+  // Runs `act` on the form: at once when it is made, else right after its making, in the
+  // order asked; never makes it.
+  void whenMade(std::function<void(T*)> act) {
+    if (m_form)
+      act(m_form);
+    else
+      m_pending.push_back(std::move(act));
+  }
+  void reset() {
+    m_form.clear();
+    m_pending.clear();
+  }
+
+protected:
+  // Around the making, for forms made together.
+  virtual void beforeMade() const {}
+  virtual void afterMade() const {}
 
 private:
   // Cleared by the form's destruction too, so a use after it never reaches a freed form.
   mutable QPointer<T> m_form;
+  mutable std::vector<std::function<void(T*)>> m_pending;
 };
 
 // Runs a handler so that no exception unwinds through Qt: an error ends the handler and is

@@ -189,8 +189,8 @@ void TAnalyserForm::takeLoadedAddress(const QString& address) {
   URLsComboBox->addItem(address);
 }
 
-// Made on first use: what the start read from the store, then the loads so far, as a form
-// made at start would have had them.
+// Made on first use: what the start read from the store, as a form made at start would have
+// had it (the loads so far follow, through the handle).
 void TAnalyserForm::FormCreate() {
   if (!AnalyserForm.isMade() || AnalyserForm.get() != this)
     return;
@@ -202,9 +202,6 @@ void TAnalyserForm::FormCreate() {
   for (std::size_t i = 0; i < 6; ++i)
     if (AnalyserForm.m_boxes[i])
       all[i]->setChecked(*AnalyserForm.m_boxes[i]);
-  const QStringList loaded = std::exchange(AnalyserForm.m_loaded, {});
-  for (const QString& address : loaded)
-    takeLoadedAddress(address);
 }
 
 void TAnalyserOnUse::ReadStore() {
@@ -226,10 +223,7 @@ void TAnalyserOnUse::ReadStore() {
 }
 
 void TAnalyserOnUse::PageLoaded(const QString& address) {
-  if (isMade())
-    get()->takeLoadedAddress(address);
-  else
-    m_loaded << address;
+  whenMade([address](TAnalyserForm* form) { form->takeLoadedAddress(address); });
 }
 
 void TAnalyserOnUse::reset() {
@@ -241,7 +235,6 @@ void TAnalyserOnUse::forgetKept() {
   m_left.reset();
   m_top.reset();
   m_boxes = {};
-  m_loaded.clear();
 }
 
 void TAnalyserForm::FormShow() { ValueEditor.get(); }

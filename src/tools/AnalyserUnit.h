@@ -76,7 +76,6 @@ private:
   void forgetKept();
   std::optional<int> m_left, m_top;
   std::array<std::optional<bool>, 6> m_boxes;
-  QStringList m_loaded;
 };
 
 extern TAnalyserOnUse AnalyserForm;

@@ -332,17 +332,9 @@ void TwebCaptorForm::takeStartedAddress(const QString& address) {
   CaptBox->repaint();
 }
 
-TwebCaptorForm* TwebCaptorOnUse::get() const {
-  if (isMade())
-    return TFormOnUse::get();
+void TwebCaptorOnUse::afterMade() const {
   m_made = true;
-  TwebCaptorForm* form = TFormOnUse::get();
   setDNSForm.get();
-  auto& self = const_cast<TwebCaptorOnUse&>(*this);
-  const QStringList started = std::exchange(self.m_started, {});
-  for (const QString& address : started)
-    form->takeStartedAddress(address);
-  return form;
 }
 
 void TwebCaptorOnUse::ReadStore() {
@@ -364,10 +356,7 @@ void TwebCaptorOnUse::ReadStore() {
 }
 
 void TwebCaptorOnUse::NavigationStarted(const QString& address) {
-  if (isMade())
-    get()->takeStartedAddress(address);
-  else
-    m_started << address;
+  whenMade([address](TwebCaptorForm* form) { form->takeStartedAddress(address); });
 }
 
 void TwebCaptorOnUse::reset() {
@@ -388,7 +377,6 @@ void TwebCaptorOnUse::forgetKept() {
   m_left.reset();
   m_top.reset();
   m_refresh.reset();
-  m_started.clear();
 }
 
 void TwebCaptorForm::ShowQueryType() {

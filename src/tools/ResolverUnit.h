@@ -104,10 +104,6 @@ private:
 // order and it takes both when made. A run that never makes it writes back what it read.
 class TwebCaptorOnUse : public platform::TFormOnUse<TwebCaptorForm> {
 public:
-  // Makes the server window right after, as the start did.
-  TwebCaptorForm* get() const;
-  TwebCaptorForm* operator->() const { return get(); }
-  operator TwebCaptorForm*() const { return get(); }
   // At start, in the forms' order: an error ends the reading and is shown; what was read
   // before it is kept.
   void ReadStore();
@@ -119,13 +115,14 @@ public:
 
 private:
   friend class TwebCaptorForm;
+  // Makes the server window right after, as the start did.
+  void afterMade() const override;
   void forgetKept();
   bool m_read = false;          // ReadStore ran this run
   mutable bool m_made = false;  // made this run
   bool m_readFailed = false;
   std::optional<int> m_left, m_top;
   std::optional<bool> m_refresh;
-  QStringList m_started;
 };
 
 extern TwebCaptorOnUse webCaptorForm;

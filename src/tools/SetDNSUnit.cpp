@@ -115,11 +115,7 @@ void TsetDNSForm::FormCreate() {
   ApplyServer(setDNSForm.m_localIP);
 }
 
-TsetDNSForm* TsetDNSOnUse::get() const {
-  if (!isMade())
-    webCaptorForm.get(); // makes this one after it
-  return TFormOnUse::get();
-}
+void TsetDNSOnUse::beforeMade() const { webCaptorForm.get(); }
 
 void TsetDNSOnUse::ReadStore() {
   forgetKept();

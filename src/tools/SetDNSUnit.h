@@ -49,10 +49,6 @@ private:
 // what the start's OK would have written into the lookup window is taken when made.
 class TsetDNSOnUse : public platform::TFormOnUse<TsetDNSForm> {
 public:
-  // Makes the lookup window first, as the start did.
-  TsetDNSForm* get() const;
-  TsetDNSForm* operator->() const { return get(); }
-  operator TsetDNSForm*() const { return get(); }
   // At start, after the lookup window's: an error ends the reading and is shown; what was read
   // before it is kept.
   void ReadStore();
@@ -60,6 +56,8 @@ public:
 
 private:
   friend class TsetDNSForm;
+  // Makes the lookup window first, as the start did (it makes this one after it).
+  void beforeMade() const override;
   void forgetKept();
   QStringList m_servers; // as read
   bool m_readFailed = false;

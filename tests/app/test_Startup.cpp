@@ -69,6 +69,20 @@ TEST_F(Startup, FormsAreCreatedInTheirOrderWithTheMainFormFirst) {
     EXPECT_FALSE(f->isVisible()) << f->objectName().toStdString();
 }
 
+// Types the local server's `path` into the window's address box as the user does and waits
+// until the page titled `caption` has loaded.
+bool loadTyped(TMDIChild* c, testsupport::LocalHttpServer& server, const char* path, const char* caption) {
+  QLineEdit* edit = c->URLBox->lineEdit();
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, server.url(QString::fromLatin1(path)));
+  QTest::keyClick(edit, Qt::Key_Return);
+  const bool loaded = testsupport::waitFor(
+      [&] { return c->Caption() == QString::fromLatin1(caption) && !c->WebBrowser1->Busy(); }, 60000);
+  testsupport::processFor(100);
+  return loaded;
+}
+
 bool mapped(const char* library) {
   QFile maps(QStringLiteral("/proc/self/maps"));
   return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
@@ -124,11 +138,7 @@ TEST_F(Startup, ThePageTypeIsDescribedWithoutLoadingTheMimeDatabase) {
   MainForm->NewBrowserWindow();
   TMDIChild* c = MainForm->ActiveMDIChild();
   ASSERT_NE(c, nullptr);
-  QLineEdit* edit = c->URLBox->lineEdit();
-  edit->setFocus();
-  QTest::keyClicks(edit, server.url("/page1"));
-  QTest::keyClick(edit, Qt::Key_Return);
-  EXPECT_TRUE(testsupport::waitFor([&] { return c->Caption() == "Page One" && !c->WebBrowser1->Busy(); }, 60000));
+  EXPECT_TRUE(loadTyped(c, server, "/page1", "Page One"));
   EXPECT_TRUE(testsupport::waitFor([] { return MainForm->StatusBar->panelText(1) == "HTML document"; }, 10000))
       << MainForm->StatusBar->panelText(1).toStdString();
   EXPECT_FALSE(mapped("mime.cache"));
@@ -161,11 +171,7 @@ TEST_F(Startup, NoBoldFaceIsLoadedUntilABoldTextIsShown) {
   MainForm->NewBrowserWindow();
   TMDIChild* c = MainForm->ActiveMDIChild();
   ASSERT_NE(c, nullptr);
-  QLineEdit* edit = c->URLBox->lineEdit();
-  edit->setFocus();
-  QTest::keyClicks(edit, server.url("/page1"));
-  QTest::keyClick(edit, Qt::Key_Return);
-  EXPECT_TRUE(testsupport::waitFor([&] { return c->Caption() == "Page One" && !c->WebBrowser1->Busy(); }, 60000));
+  EXPECT_TRUE(loadTyped(c, server, "/page1", "Page One"));
   MainForm->grab(); // every toolbar icon drawn
   testsupport::processFor(50);
   const QSet<QString> atStart = mappedFontFiles();
@@ -1166,20 +1172,6 @@ void openEachMadeOnUseWindow(bool grid) {
       << "Help > About";
   EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
   backToMain();
-}
-
-// Types the local server's `path` into the window's address box as the user does and waits
-// until the page titled `caption` has loaded.
-bool loadTyped(TMDIChild* c, testsupport::LocalHttpServer& server, const char* path, const char* caption) {
-  QLineEdit* edit = c->URLBox->lineEdit();
-  edit->setFocus();
-  edit->selectAll();
-  QTest::keyClicks(edit, server.url(QString::fromLatin1(path)));
-  QTest::keyClick(edit, Qt::Key_Return);
-  const bool loaded = testsupport::waitFor(
-      [&] { return c->Caption() == QString::fromLatin1(caption) && !c->WebBrowser1->Busy(); }, 60000);
-  testsupport::processFor(100);
-  return loaded;
 }
 
 // A store with accelerators, engines and favourites; the organizer's grid as given.
