@@ -182,7 +182,7 @@ CaseResult runCase(const Options& opt, int entries) {
 
   g_errors.clear();
   createForms();
-  if (!SettingsForm->SaveURLCheckBox->Checked()) {
+  if (!SettingsForm.Checked(&TSettingsForm::SaveURLCheckBox)) {
     std::fprintf(stderr, "\"Save URL\" is off by default: the history is not read\n");
     r.ok = false;
   }

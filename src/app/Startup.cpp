@@ -21,11 +21,11 @@ namespace startup {
 
 // The accelerators, engines, about, organizer, analyser and lookup windows (the last with its
 // server window) are made when first opened; what they read from the store is still read here.
+// The settings dialog too: the main window's activation reads its options, kept until it is made.
 void CreateForms() {
   auto& app = Application();
   app.CreateForm(MainForm);
   app.CreateForm(IntroForm);
-  app.CreateForm(SettingsForm);
   app.CreateForm(StatForm);
   webCaptorForm.ReadStore();
   setDNSForm.ReadStore();  // writes into webCaptorForm's resolver when made: after it
@@ -37,7 +37,7 @@ void DestroyForms() {
   Application().destroyForms();
   MainForm = nullptr;
   IntroForm = nullptr;
-  SettingsForm = nullptr;
+  SettingsForm.reset();
   AcceleratorForm.reset();
   EnginesForm.reset();
   StatForm = nullptr;

@@ -156,7 +156,7 @@ void TEnginesForm::BitBtn4Click() {
   DescriptEdit->clear();
   URLEdit->clear();
   DescriptEdit->setFocus();
-  if (!SettingsForm->ConfirmationCheckBox->Checked())
+  if (!SettingsForm.Checked(&TSettingsForm::ConfirmationCheckBox))
     ShowMessage(QStringLiteral("OK, you are about to add a new Search Engine; Please, enter a little description of "
                                "the Search engine and its URL..."));
 }

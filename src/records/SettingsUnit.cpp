@@ -20,19 +20,55 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <iterator>
 #include <stdexcept>
 
 using namespace platform;
 
-TSettingsForm* SettingsForm = nullptr;
+TSettingsOnUse SettingsForm;
 int SortColumn = 0;
 
 namespace {
-TCheckBox* box(const QString& caption, bool checked, QWidget* parent, const QString& hint = {}) {
+// Every box with the state the dialog starts with.
+struct BoxOption {
+  TSettingsOnUse::Box box;
+  bool initially;
+};
+const BoxOption kBoxes[] = {
+    {&TSettingsForm::MainCheckBox, true},          {&TSettingsForm::WindowCheckBox, true},
+    {&TSettingsForm::SoundCheckBox, false},        {&TSettingsForm::ShowClockCheckBox, true},
+    {&TSettingsForm::AutoLaunchCheckBox, false},   {&TSettingsForm::NewWindowCheckBox, true},
+    {&TSettingsForm::HomeCheckBox, false},         {&TSettingsForm::MaximizeCheckBox, false},
+    {&TSettingsForm::TabsCheckBox, false},         {&TSettingsForm::AutoCompleteCheckBox, false},
+    {&TSettingsForm::AutoDropCheckBox, false},     {&TSettingsForm::DocInfoCheckBox, true},
+    {&TSettingsForm::ShowMessagesCheckBox, true},  {&TSettingsForm::ConfirmationCheckBox, true},
+    {&TSettingsForm::SaveURLCheckBox, true},       {&TSettingsForm::HistGrid, true},
+    {&TSettingsForm::LogCheckBox, true},           {&TSettingsForm::LogGrid, true},
+};
+static_assert(std::size(kBoxes) == TSettingsOnUse::BoxCount);
+
+std::size_t boxIndex(TSettingsOnUse::Box box) {
+  for (std::size_t i = 0; i < std::size(kBoxes); ++i)
+    if (kBoxes[i].box == box)
+      return i;
+  throw std::logic_error("not a box of the settings dialog");
+}
+
+// The clock and document info boxes' click: the clock runs as its box says.
+void applyClockOption(bool showClock) {
+  if (showClock) {
+    MainForm->ClockTimer->setEnabled(true);
+  } else {
+    MainForm->ClockTimer->setEnabled(false);
+    MainForm->StatusBar->setPanelText(0, QString());
+  }
+}
+
+TCheckBox* box(const QString& caption, QWidget* parent, const QString& hint = {}) {
   auto* b = new TCheckBox(caption, parent);
-  b->setChecked(checked);
   if (!hint.isEmpty())
     b->setToolTip(hint);
   return b;
@@ -112,33 +148,33 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   auto* g = new QGridLayout(TabSheet1);
   auto* minGroup = new QGroupBox(QStringLiteral(" Minimal size for...  "), TabSheet1);
   auto* minL = new QVBoxLayout(minGroup);
-  MainCheckBox = box(QStringLiteral("Main window"), true, minGroup);
-  WindowCheckBox = box(QStringLiteral("Browsers' windows"), true, minGroup);
+  MainCheckBox = box(QStringLiteral("Main window"), minGroup);
+  WindowCheckBox = box(QStringLiteral("Browsers' windows"), minGroup);
   minL->addWidget(MainCheckBox);
   minL->addWidget(WindowCheckBox);
   auto* appGroup = new QGroupBox(QStringLiteral(" Appearance : "), TabSheet1);
   auto* appL = new QVBoxLayout(appGroup);
-  TabsCheckBox = box(QStringLiteral("Tabs"), false, appGroup);
+  TabsCheckBox = box(QStringLiteral("Tabs"), appGroup);
   appL->addWidget(TabsCheckBox);
   appL->addStretch();
   auto* sailGroup = new QGroupBox(QStringLiteral(" Sailing parameters : "), TabSheet1);
   auto* sailL = new QGridLayout(sailGroup);
-  HomeCheckBox = box(QStringLiteral("Go home on new window"), false, sailGroup);
-  MaximizeCheckBox = box(QStringLiteral("Maximize new window"), false, sailGroup);
-  AutoCompleteCheckBox = box(QStringLiteral("Auto-complete"), false, sailGroup);
-  AutoDropCheckBox = box(QStringLiteral("Auto-drop down lists"), false, sailGroup);
+  HomeCheckBox = box(QStringLiteral("Go home on new window"), sailGroup);
+  MaximizeCheckBox = box(QStringLiteral("Maximize new window"), sailGroup);
+  AutoCompleteCheckBox = box(QStringLiteral("Auto-complete"), sailGroup);
+  AutoDropCheckBox = box(QStringLiteral("Auto-drop down lists"), sailGroup);
   sailL->addWidget(HomeCheckBox, 0, 0);
   sailL->addWidget(MaximizeCheckBox, 1, 0);
   sailL->addWidget(AutoCompleteCheckBox, 0, 1);
   sailL->addWidget(AutoDropCheckBox, 1, 1);
-  SoundCheckBox = box(QStringLiteral("Sound effects"), false, TabSheet1);
-  ShowClockCheckBox = box(QStringLiteral("Show clock"), true, TabSheet1);
-  DocInfoCheckBox = box(QStringLiteral("Document info"), true, TabSheet1);
-  AutoLaunchCheckBox = box(QStringLiteral("Launch a browser at start-up"), false, TabSheet1);
-  ShowMessagesCheckBox = box(QStringLiteral("Silent browsers"), true, TabSheet1, QStringLiteral("Hide error messages"));
-  ConfirmationCheckBox = box(QStringLiteral("Do not disturb with messages"), true, TabSheet1,
+  SoundCheckBox = box(QStringLiteral("Sound effects"), TabSheet1);
+  ShowClockCheckBox = box(QStringLiteral("Show clock"), TabSheet1);
+  DocInfoCheckBox = box(QStringLiteral("Document info"), TabSheet1);
+  AutoLaunchCheckBox = box(QStringLiteral("Launch a browser at start-up"), TabSheet1);
+  ShowMessagesCheckBox = box(QStringLiteral("Silent browsers"), TabSheet1, QStringLiteral("Hide error messages"));
+  ConfirmationCheckBox = box(QStringLiteral("Do not disturb with messages"), TabSheet1,
                              QStringLiteral("Hide confirmation messages"));
-  NewWindowCheckBox = box(QStringLiteral("New window for each launch"), true, TabSheet1);
+  NewWindowCheckBox = box(QStringLiteral("New window for each launch"), TabSheet1);
   auto* chatGroup = new QGroupBox(QStringLiteral(" My favorite Chat program is .... "), TabSheet1);
   auto* chatL = new QVBoxLayout(chatGroup);
   chatL->addWidget(programRow(chatProg, SearchProg, QStringLiteral("This is the path you provided for the Chat program"),
@@ -172,9 +208,9 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   TabSheet3 = new QWidget;
   TabSheet3->setObjectName(QStringLiteral("TabSheet3"));
   auto* h = new QGridLayout(TabSheet3);
-  SaveURLCheckBox = box(QStringLiteral("Enabled"), true, TabSheet3);
+  SaveURLCheckBox = box(QStringLiteral("Enabled"), TabSheet3);
   redBold(SaveURLCheckBox);
-  HistGrid = box(QStringLiteral("Show grid"), true, TabSheet3);
+  HistGrid = box(QStringLiteral("Show grid"), TabSheet3);
   HistoryListView = new TListView(TabSheet3);
   HistoryListView->setObjectName(QStringLiteral("HistoryListView"));
   HistoryListView->setHeaderLabels({QStringLiteral("Site"), QStringLiteral("Date & time"), QStringLiteral("URL")});
@@ -215,9 +251,9 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   TabSheet2 = new QWidget;
   TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
   auto* lb = new QGridLayout(TabSheet2);
-  LogCheckBox = box(QStringLiteral("Enabled"), true, TabSheet2);
+  LogCheckBox = box(QStringLiteral("Enabled"), TabSheet2);
   redBold(LogCheckBox);
-  LogGrid = box(QStringLiteral("Show grid"), true, TabSheet2);
+  LogGrid = box(QStringLiteral("Show grid"), TabSheet2);
   LogListView = new TListView(TabSheet2);
   LogListView->setObjectName(QStringLiteral("LogListView"));
   LogListView->setHeaderLabels({QStringLiteral("Connection"), QStringLiteral("Start"), QStringLiteral("End")});
@@ -265,6 +301,8 @@ TSettingsForm::TSettingsForm() : TForm(nullptr, Qt::Dialog | Qt::WindowTitleHint
   buttons->addWidget(BitBtn1);
   outer->addLayout(buttons);
 
+  for (const BoxOption& o : kBoxes)
+    (this->*o.box)->setChecked(o.initially);
   ShowClockCheckBox->OnClick = [this] { ShowClockCheckBoxClick(); };
   DocInfoCheckBox->OnClick = [this] { ShowClockCheckBoxClick(); };
   TabsCheckBox->OnClick = [this] { TabsCheckBoxClick(); };
@@ -346,14 +384,7 @@ void TSettingsForm::BitBtn1Click() {
 
 void TSettingsForm::BitBtn3Click() { setModalResult(1); }
 
-void TSettingsForm::ShowClockCheckBoxClick() {
-  if (ShowClockCheckBox->Checked()) {
-    MainForm->ClockTimer->setEnabled(true);
-  } else {
-    MainForm->ClockTimer->setEnabled(false);
-    MainForm->StatusBar->setPanelText(0, QString());
-  }
-}
+void TSettingsForm::ShowClockCheckBoxClick() { applyClockOption(ShowClockCheckBox->Checked()); }
 
 void TSettingsForm::TabsCheckBoxClick() {
   PageControl1->setStyle(TabsCheckBox->Checked() ? TPageControl::Style::Tabs : TPageControl::Style::FlatButtons);
@@ -398,6 +429,93 @@ void TSettingsForm::configureProgramDialog(QFileDialog& dialog) {
   });
   dialog.selectNameFilter(ProgramDialogFilters().first());
 }
+
+// ---- the dialog made on use ----
+
+TSettingsOnUse::Kept::Kept() {
+  for (std::size_t i = 0; i < std::size(kBoxes); ++i)
+    boxes[i] = kBoxes[i].initially;
+}
+
+bool TSettingsOnUse::Checked(Box box) const {
+  return isMade() ? (get()->*box)->Checked() : m_kept.boxes[boxIndex(box)];
+}
+
+void TSettingsOnUse::setChecked(Box box, bool on) {
+  if (isMade()) {
+    (get()->*box)->setChecked(on);
+    return;
+  }
+  bool& kept = m_kept.boxes[boxIndex(box)];
+  if (kept == on)
+    return;
+  kept = on;
+  // What the box's click handler does on the change.
+  if (box == &TSettingsForm::ShowClockCheckBox || box == &TSettingsForm::DocInfoCheckBox)
+    applyClockOption(Checked(&TSettingsForm::ShowClockCheckBox));
+  else if (box == &TSettingsForm::TabsCheckBox)
+    m_kept.style = on ? TPageControl::Style::Tabs : TPageControl::Style::FlatButtons;
+  else if (box == &TSettingsForm::HistGrid)
+    m_kept.historyGrid = on;
+  else if (box == &TSettingsForm::LogGrid)
+    m_kept.logGrid = on;
+}
+
+QString TSettingsOnUse::Text(Edit edit) const {
+  if (isMade())
+    return (get()->*edit)->text();
+  return edit == &TSettingsForm::MailProg ? m_kept.mail : m_kept.chat;
+}
+
+void TSettingsOnUse::setText(Edit edit, const QString& text) {
+  if (isMade())
+    (get()->*edit)->setText(text);
+  else
+    (edit == &TSettingsForm::MailProg ? m_kept.mail : m_kept.chat) = text;
+}
+
+bool TSettingsOnUse::GridLines(List list) const {
+  if (isMade())
+    return (get()->*list)->GridLines();
+  return list == &TSettingsForm::HistoryListView ? m_kept.historyGrid : m_kept.logGrid;
+}
+
+void TSettingsOnUse::setGridLines(List list, bool on) {
+  if (isMade())
+    (get()->*list)->setGridLines(on);
+  else
+    (list == &TSettingsForm::HistoryListView ? m_kept.historyGrid : m_kept.logGrid) = on;
+}
+
+void TSettingsOnUse::setPageStyle(TPageControl::Style style) {
+  if (isMade())
+    get()->PageControl1->setStyle(style);
+  else
+    m_kept.style = style;
+}
+
+void TSettingsOnUse::afterMade() const {
+  TSettingsForm* f = get();
+  // The click handlers' effects came with each change already.
+  for (std::size_t i = 0; i < std::size(kBoxes); ++i) {
+    TCheckBox* b = f->*kBoxes[i].box;
+    const QSignalBlocker quiet(b);
+    b->setChecked(m_kept.boxes[i]);
+  }
+  f->MailProg->setText(m_kept.mail);
+  f->chatProg->setText(m_kept.chat);
+  f->HistoryListView->setGridLines(m_kept.historyGrid);
+  f->LogListView->setGridLines(m_kept.logGrid);
+  if (m_kept.style != f->PageControl1->style())
+    f->PageControl1->setStyle(m_kept.style);
+}
+
+void TSettingsOnUse::reset() {
+  TFormOnUse::reset();
+  m_kept = Kept();
+}
+
+// ---- browsing for a program ----
 
 QString TSettingsForm::browseProgram(const QString& title) {
   if (OpenDialogHook)

@@ -1,5 +1,6 @@
 #pragma once
 // The settings dialog: its controls are the live copy of the options for the whole run.
+#include "platform/Application.h"
 #include "platform/Controls.h"
 #include "platform/Forms.h"
 
@@ -8,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -124,7 +126,41 @@ private:
   QString m_lastBrowsed; // the open dialog starts where it was last used
 };
 
-extern TSettingsForm* SettingsForm;
+// The dialog is made when first opened. Until then the options the run reads and sets are
+// kept here, each change with the effect its box's click handler gives; the making hands
+// them to the controls, which hold them from then on.
+class TSettingsOnUse : public platform::TFormOnUse<TSettingsForm> {
+public:
+  using Box = platform::TCheckBox* TSettingsForm::*;
+  using Edit = QLineEdit* TSettingsForm::*;
+  using List = platform::TListView* TSettingsForm::*;
+  static constexpr std::size_t BoxCount = 18;
+
+  bool Checked(Box box) const;
+  void setChecked(Box box, bool on);
+  QString Text(Edit edit) const;
+  void setText(Edit edit, const QString& text);
+  bool GridLines(List list) const;
+  void setGridLines(List list, bool on);
+  void setPageStyle(platform::TPageControl::Style style);
+  // The end of the run: the dialog and what was kept for it go.
+  void reset();
+
+protected:
+  void afterMade() const override;
+
+private:
+  struct Kept {
+    Kept();
+    std::array<bool, BoxCount> boxes;
+    QString mail, chat;
+    bool historyGrid = true, logGrid = true;
+    platform::TPageControl::Style style = platform::TPageControl::Style::Tabs;
+  };
+  Kept m_kept;
+};
+
+extern TSettingsOnUse SettingsForm;
 
 // Fills the history list of the settings dialog from the store.
 void LoadHistory();

@@ -230,7 +230,7 @@ void TMDIChild::WebGoClick() {
   if (address.isEmpty())
     return;
   const QString goWav = programFile(QStringLiteral("go.wav"));
-  if (SettingsForm->SoundCheckBox->Checked() && QFileInfo::exists(goWav)) {
+  if (SettingsForm.Checked(&TSettingsForm::SoundCheckBox) && QFileInfo::exists(goWav)) {
     // A go sound that cannot be played is shown; the navigation goes on.
     guarded([&] { MainForm->playSound(goWav); });
   }
@@ -243,7 +243,7 @@ void TMDIChild::WebGoClick() {
   MainForm->IPWatcher->ForceCheck();
   if (ConnectionStart == 0 && MainForm->IPWatcher->IsOnline())
     ConnectionStart = Now();
-  if (SettingsForm->SaveURLCheckBox->Checked())
+  if (SettingsForm.Checked(&TSettingsForm::SaveURLCheckBox))
     URLBox->addItem(address);
   webCaptorForm.NavigationStarted(WebBrowser1->LocationURL());
 }
@@ -251,7 +251,7 @@ void TMDIChild::WebGoClick() {
 void TMDIChild::WebGoMouseMove() { WebGo->setToolTip(goButtonHint(URLBox->currentText())); }
 
 void TMDIChild::FormResize() {
-  if (SettingsForm->WindowCheckBox->Checked() && windowWidth() < 400)
+  if (SettingsForm.Checked(&TSettingsForm::WindowCheckBox) && windowWidth() < 400)
     setWindowWidth(401);
 }
 
@@ -314,9 +314,9 @@ void TMDIChild::WebBrowser1CommandStateChange(int command, bool enable) {
 }
 
 void TMDIChild::WebBrowser1NavigateComplete2() {
-  if (SettingsForm->SoundCheckBox->Checked())
+  if (SettingsForm.Checked(&TSettingsForm::SoundCheckBox))
     Beep();
-  if (SettingsForm->SaveURLCheckBox->Checked()) {
+  if (SettingsForm.Checked(&TSettingsForm::SaveURLCheckBox)) {
     // The caption is one literal key name; an empty one is replaced by the location.
     const QString name = pageKeyName(Caption(), WebBrowser1->LocationURL());
     RegistryTransaction record; // the key with both its values, or nothing
@@ -344,7 +344,7 @@ void UpdateBrowserStatus() {
   MainForm->LineStatus->setIcon(TImageList::icon(online ? 47 : 46));
   MainForm->LineStatus->setToolTip(online ? QStringLiteral("You are connected") : QStringLiteral("You are disconnected"));
   MainForm->StatusBar->setPanelText(3, isSecureLocation(wb->LocationURL()) ? QStringLiteral("Secure") : QString());
-  if (SettingsForm->DocInfoCheckBox->Checked() && !child->Caption().isEmpty()) {
+  if (SettingsForm.Checked(&TSettingsForm::DocInfoCheckBox) && !child->Caption().isEmpty()) {
     QString type;
     if (!swallowed([&] { type = wb->Type(); }))
       type = QStringLiteral("Unknown document");

@@ -492,7 +492,7 @@ void TMainForm::FormCloseQuery(bool& canClose) {
         refusal = QString::fromUtf8(e.what());
     }
   };
-  if (SettingsForm->LogCheckBox->Checked() && ConnectionStart > 0) {
+  if (SettingsForm.Checked(&TSettingsForm::LogCheckBox) && ConnectionStart > 0) {
     setShortDateFormat(QStringLiteral("mm dd yyyy"));
     keep([] {
       RegistryTransaction record;
@@ -520,7 +520,7 @@ void TMainForm::FormCloseQuery(bool& canClose) {
   if (!refusal.isEmpty())
     ShowErrorBox(refusal);
   const QString exitWav = programFile(QStringLiteral("exit.wav"));
-  if (SettingsForm->SoundCheckBox->Checked() && QFileInfo::exists(exitWav)) {
+  if (SettingsForm.Checked(&TSettingsForm::SoundCheckBox) && QFileInfo::exists(exitWav)) {
     // A sound that cannot be played is shown but does not keep the program open.
     guarded([&] { playSound(exitWav); });
   }
@@ -544,44 +544,44 @@ void TMainForm::FormActivate() {
     reg.OpenKey(keys::Setup, false);
     const bool open = reg.HasCurrentKey();
     auto has = [&](const char* name) { return open && reg.ValueExists(QString::fromLatin1(name)); };
-    const std::pair<const char*, TCheckBox*> boxes[] = {
-        {"MinSize1", SettingsForm->MainCheckBox},
-        {"MinSize2", SettingsForm->WindowCheckBox},
-        {"Sound", SettingsForm->SoundCheckBox},
-        {"Clock", SettingsForm->ShowClockCheckBox},
-        {"BrowserLaunch", SettingsForm->AutoLaunchCheckBox},
-        {"NewWin", SettingsForm->NewWindowCheckBox},
-        {"GoHome", SettingsForm->HomeCheckBox},
-        {"Maximize", SettingsForm->MaximizeCheckBox},
-        {"Log", SettingsForm->LogCheckBox},
-        {"Tabs", SettingsForm->TabsCheckBox},
-        {"Save URL", SettingsForm->SaveURLCheckBox},
-        {"AutoComp", SettingsForm->AutoCompleteCheckBox},
-        {"AutoDrop", SettingsForm->AutoDropCheckBox},
-        {"DocInfo", SettingsForm->DocInfoCheckBox},
-        {"Silence", SettingsForm->ShowMessagesCheckBox},
-        {"Confirm", SettingsForm->ConfirmationCheckBox},
+    const std::pair<const char*, TSettingsOnUse::Box> boxes[] = {
+        {"MinSize1", &TSettingsForm::MainCheckBox},
+        {"MinSize2", &TSettingsForm::WindowCheckBox},
+        {"Sound", &TSettingsForm::SoundCheckBox},
+        {"Clock", &TSettingsForm::ShowClockCheckBox},
+        {"BrowserLaunch", &TSettingsForm::AutoLaunchCheckBox},
+        {"NewWin", &TSettingsForm::NewWindowCheckBox},
+        {"GoHome", &TSettingsForm::HomeCheckBox},
+        {"Maximize", &TSettingsForm::MaximizeCheckBox},
+        {"Log", &TSettingsForm::LogCheckBox},
+        {"Tabs", &TSettingsForm::TabsCheckBox},
+        {"Save URL", &TSettingsForm::SaveURLCheckBox},
+        {"AutoComp", &TSettingsForm::AutoCompleteCheckBox},
+        {"AutoDrop", &TSettingsForm::AutoDropCheckBox},
+        {"DocInfo", &TSettingsForm::DocInfoCheckBox},
+        {"Silence", &TSettingsForm::ShowMessagesCheckBox},
+        {"Confirm", &TSettingsForm::ConfirmationCheckBox},
     };
     for (const auto& [name, box] : boxes)
       if (has(name))
-        box->setChecked(reg.ReadBool(QString::fromLatin1(name)));
+        SettingsForm.setChecked(box, reg.ReadBool(QString::fromLatin1(name)));
     if (has("HistoryGrid"))
-      SettingsForm->HistoryListView->setGridLines(reg.ReadBool("HistoryGrid"));
-    SettingsForm->HistGrid->setChecked(SettingsForm->HistoryListView->GridLines());
+      SettingsForm.setGridLines(&TSettingsForm::HistoryListView, reg.ReadBool("HistoryGrid"));
+    SettingsForm.setChecked(&TSettingsForm::HistGrid, SettingsForm.GridLines(&TSettingsForm::HistoryListView));
     if (has("LogBookGrid"))
-      SettingsForm->LogListView->setGridLines(reg.ReadBool("LogBookGrid"));
-    SettingsForm->LogGrid->setChecked(SettingsForm->LogListView->GridLines());
+      SettingsForm.setGridLines(&TSettingsForm::LogListView, reg.ReadBool("LogBookGrid"));
+    SettingsForm.setChecked(&TSettingsForm::LogGrid, SettingsForm.GridLines(&TSettingsForm::LogListView));
     if (has("MailProg"))
-      SettingsForm->MailProg->setText(reg.ReadString("MailProg"));
+      SettingsForm.setText(&TSettingsForm::MailProg, reg.ReadString("MailProg"));
     const bool favouritesGrid = has("FavoritesGrid");
     if (favouritesGrid)
       StoredFavouritesGrid = reg.ReadBool("FavoritesGrid");
     if (FavouritesForm.isMade())
       FavouritesForm->takeStoredGrid(favouritesGrid);
-    if (!SettingsForm->TabsCheckBox->Checked())
-      SettingsForm->PageControl1->setStyle(TPageControl::Style::FlatButtons);
+    if (!SettingsForm.Checked(&TSettingsForm::TabsCheckBox))
+      SettingsForm.setPageStyle(TPageControl::Style::FlatButtons);
     if (has("ChatProg"))
-      SettingsForm->chatProg->setText(reg.ReadString("ChatProg"));
+      SettingsForm.setText(&TSettingsForm::chatProg, reg.ReadString("ChatProg"));
   }
   Execute(RefreshEnginesAction);
   Execute(RefreshFavourites);
@@ -642,20 +642,20 @@ void TMainForm::NewBrowserWindow() {
   MDIClient->setActiveSubWindow(sub);
   child->URLBox->setFocus();
 
-  child->WebBrowser1->setSilent(!SettingsForm->ShowMessagesCheckBox->Checked());
-  if (SettingsForm->HomeCheckBox->Checked())
+  child->WebBrowser1->setSilent(!SettingsForm.Checked(&TSettingsForm::ShowMessagesCheckBox));
+  if (SettingsForm.Checked(&TSettingsForm::HomeCheckBox))
     child->WebBrowser1->GoHome();
-  if (SettingsForm->MaximizeCheckBox->Checked())
+  if (SettingsForm.Checked(&TSettingsForm::MaximizeCheckBox))
     sub->showMaximized();
-  const bool autoComp = SettingsForm->AutoCompleteCheckBox->Checked();
+  const bool autoComp = SettingsForm.Checked(&TSettingsForm::AutoCompleteCheckBox);
   child->URLBox->setAutoComplete(autoComp);
   FavoritesComboBox->setAutoComplete(autoComp);
   EnginesComboBox->setAutoComplete(autoComp);
-  const bool autoDrop = SettingsForm->AutoDropCheckBox->Checked();
+  const bool autoDrop = SettingsForm.Checked(&TSettingsForm::AutoDropCheckBox);
   child->URLBox->setAutoDropDown(autoDrop);
   FavoritesComboBox->setAutoDropDown(autoDrop);
   EnginesComboBox->setAutoDropDown(autoDrop);
-  if (SettingsForm->SaveURLCheckBox->Checked()) {
+  if (SettingsForm.Checked(&TSettingsForm::SaveURLCheckBox)) {
     QStringList addresses;
     TRegistry reg;
     QStringList names;
@@ -862,7 +862,7 @@ void TMainForm::FavoriteGoExecute() {
     reg.WriteDate("last", Date());
     record.Commit();
   }
-  if (SettingsForm->NewWindowCheckBox->Checked())
+  if (SettingsForm.Checked(&TSettingsForm::NewWindowCheckBox))
     NewBrowserWindow();
   if (!ActiveMDIChild())
     NewBrowserWindow();
@@ -882,7 +882,7 @@ void TMainForm::GoEngineClick() {
       return;
     url = reg.ReadString(name);
   }
-  if (SettingsForm->NewWindowCheckBox->Checked())
+  if (SettingsForm.Checked(&TSettingsForm::NewWindowCheckBox))
     NewBrowserWindow();
   if (!ActiveMDIChild())
     NewBrowserWindow();
@@ -990,7 +990,7 @@ void TMainForm::startExternalProgram(const QString& commandLine, const QString& 
 }
 
 void TMainForm::Mail1Click() {
-  startExternalProgram(SettingsForm->MailProg->text(),
+  startExternalProgram(SettingsForm.Text(&TSettingsForm::MailProg),
                        QStringLiteral("You have not specified a Mail program yet.  Would you like to do it now ?"),
                        QStringLiteral("Would you like to locate your mail program ?"),
                        QStringLiteral("Unfortunately, the Mail program you have specified : "));

@@ -31,14 +31,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
 #include <QTabBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <csignal>
 #include <map>
 #include <memory>
@@ -55,8 +58,9 @@ TEST_F(Startup, FormsAreCreatedInTheirOrderWithTheMainFormFirst) {
   QStringList names;
   for (const auto& f : Application().forms())
     names << f->objectName();
-  EXPECT_EQ(names, (QStringList{"MainForm", "IntroForm", "SettingsForm", "StatForm"}));
+  EXPECT_EQ(names, (QStringList{"MainForm", "IntroForm", "StatForm"}));
   // The rest are made when first opened.
+  EXPECT_FALSE(SettingsForm.isMade());
   EXPECT_FALSE(webCaptorForm.isMade());
   EXPECT_FALSE(setDNSForm.isMade());
   EXPECT_FALSE(AnalyserForm.isMade());
@@ -757,6 +761,7 @@ TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
   // Windows made on use join the end of the order: made and shown, or made and left hidden.
   AnalyserForm->show();
   AcceleratorForm.get();
+  SettingsForm.get();
   InfoForm->show();
   const QStringList shown{"MainForm", "StatForm", "webCaptorForm", "AnalyserForm", "InfoForm"};
   EndRecorder rec;
@@ -768,8 +773,8 @@ TEST_F(Startup, EndOfRunHidesShownFormsBeforeDestroyingThemNewestFirst) {
                      [&rec, name = f->objectName()] { rec.events.push_back("destroy " + name); });
   }
   ASSERT_EQ(created.size(), 9);
-  EXPECT_EQ(created.mid(4),
-            (QStringList{"webCaptorForm", "setDNSForm", "AnalyserForm", "AcceleratorForm", "InfoForm"}));
+  EXPECT_EQ(created.mid(3), (QStringList{"webCaptorForm", "setDNSForm", "AnalyserForm", "AcceleratorForm",
+                                         "SettingsForm", "InfoForm"}));
   std::vector<QString> expected;
   for (auto it = created.crbegin(); it != created.crend(); ++it) {
     if (shown.contains(*it))
@@ -1057,8 +1062,8 @@ TEST(StoreAtStart, EachUnusableStoreIsReportedOnceLeftAsItIsAndFileExitEndsThePr
 // ---- the windows made when first opened ----
 
 namespace {
-const QStringList kMadeOnUse{"AcceleratorForm", "EnginesForm", "FavouritesForm", "InfoForm",
-                             "AnalyserForm",    "webCaptorForm", "setDNSForm"};
+const QStringList kMadeOnUse{"AcceleratorForm", "EnginesForm",   "FavouritesForm", "InfoForm",
+                             "AnalyserForm",    "webCaptorForm", "setDNSForm",     "SettingsForm"};
 
 // The widgets that belong to one of those windows (the window itself, its controls and its
 // own dialogs), by the window's name.
@@ -1218,7 +1223,7 @@ std::map<QString, QString> storeValues(const QString& path = QStringLiteral("\\S
 }
 } // namespace
 
-// The real start with two pages loaded makes none of the seven, nor any widget of theirs.
+// The real start with two pages loaded makes none of the eight, nor any widget of theirs.
 TEST(WindowsMadeOnUse, NoneIsMadeByTheStartOrAPageLoad) {
   testsupport::TempStore store;
   writeStoreWithRecords(false);
@@ -1236,12 +1241,12 @@ TEST(WindowsMadeOnUse, NoneIsMadeByTheStartOrAPageLoad) {
                                      loadTyped(c, server, "/page2", "Page Two");
                             made = {AcceleratorForm.isMade(), EnginesForm.isMade(), FavouritesForm.isMade(),
                                     InfoForm.isMade(), AnalyserForm.isMade(), webCaptorForm.isMade(),
-                                    setDNSForm.isMade()};
+                                    setDNSForm.isMade(), SettingsForm.isMade()};
                             widgets = widgetsOfMadeOnUse();
                           }),
             0);
   EXPECT_TRUE(loaded);
-  EXPECT_EQ(made, std::vector<bool>(7, false));
+  EXPECT_EQ(made, std::vector<bool>(8, false));
   EXPECT_EQ(widgets, QStringList{});
   EXPECT_TRUE(messages.shown.empty());
 }
@@ -1541,4 +1546,131 @@ TEST(WindowsMadeOnUse, TheResolverWindowsGiveTheSameRunWhetherOpenedOrNot) {
     if (f.open(QIODevice::WriteOnly))
       f.write(probe.join('\n').toUtf8());
   }
+}
+
+// The settings dialog holds the options for the whole run. A run with stored options gives
+// the same windows, page loads, store and dialog whether the dialog was made right after the
+// start or first opened at the end with Ctrl+D.
+TEST(WindowsMadeOnUse, TheSettingsGiveTheSameRunWhetherMadeEarlyOrWhenOpened) {
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    const char* error;   // in every message shown, or none
+    const char* boxes;   // the dialog's boxes once opened, in the order of `boxesOf`
+    bool historyGrid, logGrid, tabs;
+    const char* mail;
+    // The new window and its page: maximized, silent, completion, drop-down, clock, history kept.
+    bool maximized, silent, complete, drop, clock, history;
+  };
+  const std::vector<Case> cases{
+      {"every option turned",
+       [] {
+         testsupport::writeKey(keys::Setup, [](TRegistry& r) {
+           for (const char* off : {"MinSize1", "MinSize2", "Clock", "NewWin", "Log", "Save URL", "DocInfo", "Silence",
+                                   "Confirm", "HistoryGrid", "LogBookGrid"})
+             r.WriteBool(QString::fromLatin1(off), false);
+           for (const char* on : {"Maximize", "Tabs", "AutoComp", "AutoDrop"})
+             r.WriteBool(QString::fromLatin1(on), true);
+           r.WriteString("MailProg", "/opt/mail/here");
+           r.WriteString("ChatProg", "/opt/chat/here");
+         });
+       },
+       nullptr, "000000010101100000", false, false, true, "/opt/mail/here", true, true, true, true, false, false},
+      // The reading stops at the broken value: the rest keeps the dialog's own, and the pages'
+      // style, set after the boxes, stays tabs though the Tabs box is off.
+      {"a Clock stored as text",
+       [] {
+         testsupport::writeKey(keys::Setup, [](TRegistry& r) {
+           r.WriteBool("MinSize1", false);
+           r.WriteBool("MinSize2", false);
+           r.WriteString("Clock", "yes");
+           r.WriteBool("Maximize", true);
+           r.WriteBool("HistoryGrid", false);
+         });
+       },
+       "Invalid data type for 'Clock'", "000101001010011111", true, true, true, "", false, false, false, false, true,
+       true},
+      {"nothing stored", [] {}, nullptr, "110101001010011111", true, true, false, "", false, false, false, false, true,
+       true},
+  };
+  const auto boxesOf = [](TSettingsForm* f) {
+    QString s;
+    for (TCheckBox* b : {f->MainCheckBox, f->WindowCheckBox, f->SoundCheckBox, f->ShowClockCheckBox,
+                         f->AutoLaunchCheckBox, f->NewWindowCheckBox, f->HomeCheckBox, f->MaximizeCheckBox,
+                         f->LogCheckBox, f->TabsCheckBox, f->SaveURLCheckBox, f->AutoCompleteCheckBox,
+                         f->AutoDropCheckBox, f->DocInfoCheckBox, f->ShowMessagesCheckBox, f->ConfirmationCheckBox,
+                         f->HistGrid, f->LogGrid})
+      s += b->Checked() ? u'1' : u'0';
+    return s;
+  };
+  setClock([] { return QDateTime(QDate(2026, 5, 14), QTime(15, 20, 0)); });
+  for (const Case& c : cases) {
+    QStringList record[2];
+    for (bool early : {true, false}) {
+      SCOPED_TRACE(QStringLiteral("%1, %2").arg(QString::fromLatin1(c.name), early ? "made early" : "made when opened")
+                       .toStdString());
+      testsupport::TempStore store;
+      c.write();
+      testsupport::LocalHttpServer server;
+      testsupport::Messages messages;
+      QStringList& seen = record[early];
+      bool opened = false;
+      EXPECT_EQ(runToFileExit(messages,
+                              [&] {
+                                if (early) {
+                                  EXPECT_FALSE(SettingsForm->isVisible());
+                                }
+                                shortcut(Qt::Key_N);
+                                TMDIChild* child = MainForm->ActiveMDIChild();
+                                ASSERT_NE(child, nullptr);
+                                auto* sub = qobject_cast<QMdiSubWindow*>(child->parentWidget());
+                                ASSERT_NE(sub, nullptr);
+                                EXPECT_EQ(sub->isMaximized(), c.maximized);
+                                EXPECT_EQ(child->WebBrowser1->Silent(), c.silent);
+                                EXPECT_EQ(child->URLBox->AutoComplete(), c.complete);
+                                EXPECT_EQ(child->URLBox->AutoDropDown(), c.drop);
+                                EXPECT_EQ(MainForm->ClockTimer->Enabled(), c.clock);
+                                ASSERT_TRUE(loadTyped(child, server, "/page1", "Page One"));
+                                seen << QString::number(sub->isMaximized()) << QString::number(sub->width())
+                                     << MainForm->StatusBar->panelText(1) << child->URLBox->Items().join(' ');
+                                opened = whenModal(
+                                    "SettingsForm",
+                                    [&](TForm*) {
+                                      TSettingsForm* f = SettingsForm;
+                                      EXPECT_EQ(boxesOf(f), QString::fromLatin1(c.boxes));
+                                      EXPECT_EQ(f->HistoryListView->GridLines(), c.historyGrid);
+                                      EXPECT_EQ(f->LogListView->GridLines(), c.logGrid);
+                                      EXPECT_EQ(f->PageControl1->style() == TPageControl::Style::Tabs, c.tabs);
+                                      EXPECT_EQ(f->MailProg->text(), QString::fromLatin1(c.mail));
+                                      EXPECT_EQ(f->PageControl1->ActivePageIndex(), 0);
+                                      seen << boxesOf(f) << f->MailProg->text() << f->chatProg->text()
+                                           << QString::number(f->HistoryListView->GridLines())
+                                           << QString::number(f->LogListView->GridLines())
+                                           << QString::number(int(f->PageControl1->style()))
+                                           << QString::number(f->isVisible());
+                                      QTest::mouseClick(f->BitBtn3, Qt::LeftButton); // Cancel
+                                    },
+                                    [] { shortcut(Qt::Key_D); });
+                                backToMain();
+                              }),
+                0);
+      EXPECT_TRUE(opened) << "Ctrl+D";
+      QStringList shown;
+      for (const MessageRecord& m : messages.shown)
+        shown << m.text;
+      for (const QString& text : shown)
+        EXPECT_EQ(text, QString::fromLatin1(c.error ? c.error : "no message"));
+      EXPECT_EQ(shown.isEmpty(), c.error == nullptr);
+      const std::map<QString, QString> after = storeValues();
+      const bool history = std::any_of(after.begin(), after.end(),
+                                       [](const auto& v) { return v.first.startsWith(keys::URL + "\\"); });
+      EXPECT_EQ(history, c.history);
+      seen << shown;
+      for (const auto& [name, value] : after)
+        seen << name + " = " + value;
+      seen.replaceInStrings(QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:\\d+")), QStringLiteral("127.0.0.1:port"));
+    }
+    EXPECT_EQ(record[0].join('\n').toStdString(), record[1].join('\n').toStdString()) << c.name;
+  }
+  setClock({});
 }
