@@ -113,15 +113,19 @@ public:
     else
       m_pending.push_back(std::move(act));
   }
+  // The end of the run: the form and what was kept for it go.
   void reset() {
     m_form.clear();
     m_pending.clear();
+    forgetKept();
   }
 
 protected:
   // Around the making, for forms made together.
   virtual void beforeMade() const {}
   virtual void afterMade() const {}
+  // What a handle keeps for its form until the form is made.
+  virtual void forgetKept() {}
 
 private:
   // Cleared by the form's destruction too, so a use after it never reaches a freed form.

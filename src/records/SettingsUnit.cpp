@@ -510,11 +510,6 @@ void TSettingsOnUse::afterMade() const {
     f->PageControl1->setStyle(m_kept.style);
 }
 
-void TSettingsOnUse::reset() {
-  TFormOnUse::reset();
-  m_kept = Kept();
-}
-
 // ---- browsing for a program ----
 
 QString TSettingsForm::browseProgram(const QString& title) {

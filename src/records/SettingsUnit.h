@@ -143,11 +143,10 @@ public:
   bool GridLines(List list) const;
   void setGridLines(List list, bool on);
   void setPageStyle(platform::TPageControl::Style style);
-  // The end of the run: the dialog and what was kept for it go.
-  void reset();
 
 protected:
   void afterMade() const override;
+  void forgetKept() override { m_kept = Kept(); }
 
 private:
   struct Kept {

@@ -226,11 +226,6 @@ void TAnalyserOnUse::PageLoaded(const QString& address) {
   whenMade([address](TAnalyserForm* form) { form->takeLoadedAddress(address); });
 }
 
-void TAnalyserOnUse::reset() {
-  TFormOnUse::reset();
-  forgetKept();
-}
-
 void TAnalyserOnUse::forgetKept() {
   m_left.reset();
   m_top.reset();

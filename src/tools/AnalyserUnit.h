@@ -68,12 +68,10 @@ public:
   void ReadStore();
   // Goes straight to the form once made.
   void PageLoaded(const QString& address);
-  // The end of the run: the form and what was kept for it go.
-  void reset();
 
 private:
   friend class TAnalyserForm;
-  void forgetKept();
+  void forgetKept() override;
   std::optional<int> m_left, m_top;
   std::array<std::optional<bool>, 6> m_boxes;
 };

@@ -367,7 +367,6 @@ void TwebCaptorOnUse::reset() {
                                  m_refresh.value_or(true));
     });
   TFormOnUse::reset();
-  forgetKept();
 }
 
 void TwebCaptorOnUse::forgetKept() {

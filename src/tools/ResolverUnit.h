@@ -117,7 +117,7 @@ private:
   friend class TwebCaptorForm;
   // Makes the server window right after, as the start did.
   void afterMade() const override;
-  void forgetKept();
+  void forgetKept() override;
   bool m_read = false;          // ReadStore ran this run
   mutable bool m_made = false;  // made this run
   bool m_readFailed = false;

@@ -133,11 +133,6 @@ void TsetDNSOnUse::ReadStore() {
   });
 }
 
-void TsetDNSOnUse::reset() {
-  TFormOnUse::reset();
-  forgetKept();
-}
-
 void TsetDNSOnUse::forgetKept() {
   m_servers.clear();
   m_readFailed = false;

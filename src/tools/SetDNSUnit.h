@@ -52,13 +52,12 @@ public:
   // At start, after the lookup window's: an error ends the reading and is shown; what was read
   // before it is kept.
   void ReadStore();
-  void reset();
 
 private:
   friend class TsetDNSForm;
   // Makes the lookup window first, as the start did (it makes this one after it).
   void beforeMade() const override;
-  void forgetKept();
+  void forgetKept() override;
   QStringList m_servers; // as read
   bool m_readFailed = false;
   std::optional<QString> m_localIP; // on line at start

@@ -184,13 +184,14 @@ TEST_F(Startup, NoBoldFaceIsLoadedUntilABoldTextIsShown) {
   // Ctrl+H opens the dialog modally on History; looked at inside its run, then cancelled.
   bool shownBold = false;
   QSet<QString> added;
-  QTimer::singleShot(0, SettingsForm, [&] {
+  // The dialog is made by the key itself: the timer's context is not the dialog.
+  QTimer::singleShot(0, qApp, [&] {
     testsupport::processFor(50);
     shownBold = SettingsForm->isVisible() && SettingsForm->SaveURLCheckBox->isVisible() &&
                 SettingsForm->SaveURLCheckBox->font().bold();
     SettingsForm->grab();
     added = mappedFontFiles() - atStart;
-    SettingsForm->BitBtn3->click();
+    QTest::mouseClick(SettingsForm->BitBtn3, Qt::LeftButton); // Cancel
   });
   QTest::keyClick(QApplication::focusWidget(), Qt::Key_H, Qt::ControlModifier);
   EXPECT_FALSE(SettingsForm->isVisible());
@@ -1044,7 +1045,7 @@ TEST(StoreAtStart, EachUnusableStoreIsReportedOnceLeftAsItIsAndFileExitEndsThePr
 
     testsupport::Messages messages;
     bool clockShown = true;
-    EXPECT_EQ(runToFileExit(messages, [&] { clockShown = SettingsForm->ShowClockCheckBox->Checked(); }), 0);
+    EXPECT_EQ(runToFileExit(messages, [&] { clockShown = SettingsForm.Checked(&TSettingsForm::ShowClockCheckBox); }), 0);
 
     ASSERT_EQ(messages.shown.size(), 1u) << "one message, and no error at File Exit";
     const MessageRecord& m = messages.shown.front();
