@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Lists the program's functions that run at start and while a first browser window loads a
+# page, so the link can put them side by side (see start_order.cmake). A run then maps a few
+# pages of the program's code in place of nearly all of it.
+#
+# usage: make_start_order.sh BUILD_DIR OUT_FILE
+# Needs valgrind. Runs on loopback only: a fresh store in a scratch directory, a local page.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+out=$2
+program=$build/src/tarvolini
+bench=$build/bench/windows_memory/bench_windows_memory
+for f in "$program" "$bench"; do
+  [ -x "$f" ] || { echo "missing $f: build it first" >&2; exit 1; }
+done
+command -v valgrind >/dev/null || { echo "valgrind is needed" >&2; exit 1; }
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/config" "$scratch/data" "$scratch/runtime"
+chmod 700 "$scratch/runtime"
+export HOME=$scratch/home XDG_CONFIG_HOME=$scratch/config XDG_DATA_HOME=$scratch/data
+export XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=offscreen
+[ "$(id -u)" = 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
+grind=(valgrind --tool=callgrind --dump-instr=no --compress-strings=no --demangle=no)
+
+# The program as a user starts it, on a fresh store, left to settle; callgrind writes its
+# figures when the run is ended.
+"${grind[@]}" --callgrind-out-file="$scratch/start.cg" "$program" >"$scratch/start.log" 2>&1 &
+pid=$!
+sleep "${START_SECONDS:-90}"
+kill -TERM "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+
+# One browser window with a local page, through the memory benchmark's child (File New,
+# then the page): it prints LOADED when the page is in and ends on a line read.
+printf '<html><body>%s</body></html>\n' "$(printf '<p>A page of text.</p>%.0s' $(seq 200))" >"$scratch/page.html"
+coproc CHILD { "${grind[@]}" --callgrind-out-file="$scratch/window.cg" "$bench" --child tarvolini 1 "$scratch/page.html" 2>"$scratch/window.log"; }
+while IFS= read -r line <&"${CHILD[0]}"; do
+  case $line in LOADED*) break ;; esac
+done
+sleep 5
+echo q >&"${CHILD[1]}"
+wait "$CHILD_PID" || true
+
+for f in "$scratch/start.cg" "$scratch/window.cg"; do
+  [ -s "$f" ] || { echo "no figures in $f" >&2; exit 1; }
+done
+
+# Functions of the two binaries, in the order callgrind first names them. A complete
+# constructor or destructor (C1/D1) is an alias of the base one (C2/D2), whose section holds
+# the code. The leading comment keeps the file's purpose with it.
+{
+  echo "# Functions that run at start and in a first browser window; made by"
+  echo "# dev/start_order/make_start_order.sh. A stale name only costs memory."
+  awk -v a="$program" -v b="$bench" '
+    /^ob=/ { cur = substr($0, 4); ours = (cur == a || cur == b); next }
+    /^fn=/ && ours {
+      name = substr($0, 4); sub(/\047[0-9]+$/, "", name)
+      if (name ~ /^0x/ || name == "(below main)") next
+      base = name; gsub(/C1E/, "C2E", base); gsub(/D1E/, "D2E", base)
+      if (!(name in seen)) { seen[name] = 1; print name }
+      if (!(base in seen)) { seen[base] = 1; print base }
+    }' "$scratch/start.cg" "$scratch/window.cg"
+} >"$out"
+echo "$(grep -vc '^#' "$out") functions written to $out"
