@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Runs every benchmark that was built and prints its figures.
+# Runs every benchmark that was built and prints its figures; one that fails to run does not
+# stop the others, and makes the exit status.
 set -euo pipefail
 build="$1"
 source "$(dirname "$0")/env.sh"
 export QT_QPA_PLATFORM=offscreen
+status=0
 for b in "$build"/bench/*/bench_*; do
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue # not the build's *_autogen folders
   echo "== $(basename "$b")"
-  "$b"
+  "$b" || { status=$?; echo "== $(basename "$b") failed (exit status $status)"; }
 done
+exit "$status"

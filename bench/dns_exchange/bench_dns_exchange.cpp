@@ -117,7 +117,8 @@ int main(int argc, char** argv)
                 percentile(resolveUs, 0.1), percentile(resolveUs, 0.9));
     std::printf("  bare UDP round trip     median %7.1f us   p10 %7.1f   p90 %7.1f\n", bareMedian,
                 percentile(bareUs, 0.1), percentile(bareUs, 0.9));
-    std::printf("  Resolve over bare: %+.1f %% (goal: at most +10 %%)\n",
-                (resolveMedian / bareMedian - 1.0) * 100.0);
+    const double over = (resolveMedian / bareMedian - 1.0) * 100.0;
+    std::printf("  Resolve over bare: %+.1f %% (goal: at most +10 %%): %s\n", over,
+                over <= 10.0 ? "met" : "MISSED");
     return 0;
 }
