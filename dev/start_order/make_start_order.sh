@@ -3,13 +3,15 @@
 # page, so the link can put them side by side (see start_order.cmake). A run then maps a few
 # pages of the program's code in place of nearly all of it.
 #
-# usage: make_start_order.sh BUILD_DIR OUT_FILE
-# Needs valgrind. Runs on loopback only: a fresh store in a scratch directory, a local page.
+# usage: make_start_order.sh PROGRAM BENCH OUT_FILE
+# PROGRAM and BENCH are the program and the memory benchmark linked without the order
+# (targets tarvolini_unordered, bench_windows_memory_unordered): callgrind names only the
+# functions of a .text section. Needs valgrind. Runs on loopback only: a fresh store in a
+# scratch directory, a local page.
 set -euo pipefail
-build=$(cd "$1" && pwd)
-out=$2
-program=$build/src/tarvolini
-bench=$build/bench/windows_memory/bench_windows_memory
+program=$(realpath "$1")
+bench=$(realpath "$2")
+out=$3
 for f in "$program" "$bench"; do
   [ -x "$f" ] || { echo "missing $f: build it first" >&2; exit 1; }
 done
@@ -47,20 +49,28 @@ for f in "$scratch/start.cg" "$scratch/window.cg"; do
   [ -s "$f" ] || { echo "no figures in $f" >&2; exit 1; }
 done
 
-# Functions of the two binaries, in the order callgrind first names them. A complete
-# constructor or destructor (C1/D1) is an alias of the base one (C2/D2), whose section holds
-# the code. The leading comment keeps the file's purpose with it.
-{
-  echo "# Functions that run at start and in a first browser window; made by"
-  echo "# dev/start_order/make_start_order.sh. A stale name only costs memory."
+# The functions of our binaries that a run names, sorted so that a new list differs from the
+# old one only by what the runs do. A complete constructor or destructor (C1/D1) is an alias
+# of the base one (C2/D2), whose section holds the code.
+functions_of() {
   awk -v a="$program" -v b="$bench" '
     /^ob=/ { cur = substr($0, 4); ours = (cur == a || cur == b); next }
     /^fn=/ && ours {
       name = substr($0, 4); sub(/\047[0-9]+$/, "", name)
       if (name ~ /^0x/ || name == "(below main)") next
       base = name; gsub(/C1E/, "C2E", base); gsub(/D1E/, "D2E", base)
-      if (!(name in seen)) { seen[name] = 1; print name }
-      if (!(base in seen)) { seen[base] = 1; print base }
-    }' "$scratch/start.cg" "$scratch/window.cg"
+      print name; print base
+    }' "$1" | LC_ALL=C sort -u
+}
+functions_of "$scratch/start.cg" >"$scratch/start.txt"
+functions_of "$scratch/window.cg" >"$scratch/window.txt"
+
+# The start's functions first, then those only a window adds: with no window open, the pages
+# of the second part are not touched.
+{
+  echo "# Functions that run at start, then those a first browser window adds; made by"
+  echo "# dev/start_order/make_start_order.sh. A stale name only costs memory."
+  cat "$scratch/start.txt"
+  LC_ALL=C comm -13 "$scratch/start.txt" "$scratch/window.txt"
 } >"$out"
 echo "$(grep -vc '^#' "$out") functions written to $out"
