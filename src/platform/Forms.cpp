@@ -1,6 +1,7 @@
 #include "platform/Forms.h"
 #include "platform/Application.h"
 #include "platform/PlainText.h"
+#include "platform/Registry.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -183,6 +184,20 @@ QPoint TForm::FramePos() const {
   if (m_frameKnown)
     return geometry().topLeft() - topLeft(m_frame);
   return pos();
+}
+
+void TKeptPlace::read(TRegistry& reg, const QString& leftName, const QString& topName) {
+  if (reg.ValueExists(leftName))
+    left = reg.ReadInteger(leftName);
+  if (reg.ValueExists(topName))
+    top = reg.ReadInteger(topName);
+}
+
+void TKeptPlace::applyTo(TForm& form) const {
+  if (left)
+    form.setFramePos({*left, form.FramePos().y()});
+  if (top)
+    form.setFramePos({form.FramePos().x(), *top});
 }
 
 QRect TForm::FrameGeometry() const {

@@ -19,6 +19,8 @@ class QPushButton;
 
 namespace platform {
 
+class TRegistry;
+
 enum class TCloseAction { caNone, caHide, caFree, caMinimize };
 
 class TForm : public QWidget {
@@ -159,6 +161,20 @@ public:
   bool Checked() const { return isChecked(); }
   void setChecked(bool on) { QCheckBox::setChecked(on); }
   std::function<void()> OnClick;
+};
+
+// A form's stored corner, read at start for a form made later and given to it when made.
+struct TKeptPlace {
+  std::optional<int> left, top;
+  // The values stored under the two names, those that exist; an unreadable one throws the
+  // store's error, what was read before it stays.
+  void read(TRegistry& reg, const QString& leftName, const QString& topName);
+  // Each kept coordinate replaces the form's own.
+  void applyTo(TForm& form) const;
+  void reset() {
+    left.reset();
+    top.reset();
+  }
 };
 
 // Connects an action's trigger to a handler run inside the guard.

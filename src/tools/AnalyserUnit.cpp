@@ -194,10 +194,7 @@ void TAnalyserForm::takeLoadedAddress(const QString& address) {
 void TAnalyserForm::FormCreate() {
   if (!AnalyserForm.isMade() || AnalyserForm.get() != this)
     return;
-  if (AnalyserForm.m_left)
-    setFramePos({*AnalyserForm.m_left, FramePos().y()});
-  if (AnalyserForm.m_top)
-    setFramePos({FramePos().x(), *AnalyserForm.m_top});
+  AnalyserForm.m_place.applyTo(*this);
   const auto all = partBoxes();
   for (std::size_t i = 0; i < 6; ++i)
     if (AnalyserForm.m_boxes[i])
@@ -210,10 +207,7 @@ void TAnalyserOnUse::ReadStore() {
     TRegistry reg;
     if (!reg.OpenKey(keys::Setup, false))
       return;
-    if (reg.ValueExists(QStringLiteral("AnlsLeft")))
-      m_left = reg.ReadInteger(QStringLiteral("AnlsLeft"));
-    if (reg.ValueExists(QStringLiteral("AnlsTop")))
-      m_top = reg.ReadInteger(QStringLiteral("AnlsTop"));
+    m_place.read(reg, QStringLiteral("AnlsLeft"), QStringLiteral("AnlsTop"));
     for (std::size_t i = 0; i < 6; ++i) {
       const QString name = QString::fromLatin1(kStored[i]);
       if (reg.ValueExists(name))
@@ -227,8 +221,7 @@ void TAnalyserOnUse::PageLoaded(const QString& address) {
 }
 
 void TAnalyserOnUse::forgetKept() {
-  m_left.reset();
-  m_top.reset();
+  m_place.reset();
   m_boxes = {};
 }
 

@@ -72,7 +72,7 @@ public:
 private:
   friend class TAnalyserForm;
   void forgetKept() override;
-  std::optional<int> m_left, m_top;
+  platform::TKeptPlace m_place;
   std::array<std::optional<bool>, 6> m_boxes;
 };
 

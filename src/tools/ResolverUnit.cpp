@@ -257,10 +257,7 @@ bool TwebCaptorForm::eventFilter(QObject* o, QEvent* e) {
 void TwebCaptorForm::FormCreate() {
   if (!webCaptorForm.isMade() || webCaptorForm.get() != this)
     return;
-  if (webCaptorForm.m_left)
-    setFramePos({*webCaptorForm.m_left, FramePos().y()});
-  if (webCaptorForm.m_top)
-    setFramePos({FramePos().x(), *webCaptorForm.m_top});
+  webCaptorForm.m_place.applyTo(*this);
   if (webCaptorForm.m_refresh)
     AutoRefreshCheckBox->setChecked(*webCaptorForm.m_refresh);
   if (webCaptorForm.m_readFailed)
@@ -344,10 +341,7 @@ void TwebCaptorOnUse::ReadStore() {
     m_readFailed = true;
     TRegistry reg;
     if (reg.OpenKey(keys::Setup, false)) {
-      if (reg.ValueExists(QStringLiteral("CaptLeft")))
-        m_left = reg.ReadInteger(QStringLiteral("CaptLeft"));
-      if (reg.ValueExists(QStringLiteral("CaptTop")))
-        m_top = reg.ReadInteger(QStringLiteral("CaptTop"));
+      m_place.read(reg, QStringLiteral("CaptLeft"), QStringLiteral("CaptTop"));
       if (reg.ValueExists(QStringLiteral("CaptRef")))
         m_refresh = reg.ReadBool(QStringLiteral("CaptRef"));
     }
@@ -363,7 +357,7 @@ void TwebCaptorOnUse::reset() {
   // The corner and box of a form made at start and never moved: the stored ones or its own.
   if (m_read && !m_made)
     guarded([this] {
-      TwebCaptorForm::WritePlace({m_left.value_or(kDefaultCorner.x()), m_top.value_or(kDefaultCorner.y())},
+      TwebCaptorForm::WritePlace({m_place.left.value_or(kDefaultCorner.x()), m_place.top.value_or(kDefaultCorner.y())},
                                  m_refresh.value_or(true));
     });
   TFormOnUse::reset();
@@ -373,8 +367,7 @@ void TwebCaptorOnUse::forgetKept() {
   m_read = false;
   m_made = false;
   m_readFailed = false;
-  m_left.reset();
-  m_top.reset();
+  m_place.reset();
   m_refresh.reset();
 }
 

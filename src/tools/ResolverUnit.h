@@ -121,7 +121,7 @@ private:
   bool m_read = false;          // ReadStore ran this run
   mutable bool m_made = false;  // made this run
   bool m_readFailed = false;
-  std::optional<int> m_left, m_top;
+  platform::TKeptPlace m_place;
   std::optional<bool> m_refresh;
 };
 
