@@ -8,6 +8,7 @@ export QT_QPA_PLATFORM=offscreen
 status=0
 for b in "$build"/bench/*/bench_*; do
   [ -f "$b" ] && [ -x "$b" ] || continue # not the build's *_autogen folders
+  case "$b" in *_unordered) continue ;; esac # dev builds for valgrind, not what ships
   echo "== $(basename "$b")"
   "$b" || { status=$?; echo "== $(basename "$b") failed (exit status $status)"; }
 done
