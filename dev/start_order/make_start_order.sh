@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Lists the program's functions that run at start and while a first browser window loads a
-# page, so the link can put them side by side (see start_order.cmake). A run then maps a few
-# pages of the program's code in place of nearly all of it.
+# page, so the link can put them side by side (the start-order script made by the top-level
+# CMakeLists.txt). A run then maps a few pages of the program's code in place of nearly all of it.
 #
 # usage: make_start_order.sh PROGRAM BENCH OUT_FILE
 # PROGRAM and BENCH are the program and the memory benchmark linked without the order

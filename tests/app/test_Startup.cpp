@@ -1426,7 +1426,6 @@ TEST(WindowsMadeOnUse, TheResolverWindowsGiveTheSameRunWhetherOpenedOrNot) {
     bool refresh;
     int row;
   };
-  const QString wc = keys::WC;
   const std::vector<Case> cases{
       {"stored servers and place",
        [] {
@@ -1471,7 +1470,6 @@ TEST(WindowsMadeOnUse, TheResolverWindowsGiveTheSameRunWhetherOpenedOrNot) {
   setClock([] { return QDateTime(QDate(2026, 5, 14), QTime(15, 20, 0)); });
   const QString savedDefault = TsetDNSForm::DefaultServer;
   TsetDNSForm::DefaultServer = QStringLiteral("127.0.0.1");
-  QStringList probe;
   for (const Case& c : cases) {
     for (const QString& online : {QString(), QStringLiteral("127.0.0.7")}) {
       for (bool open : {false, true}) {
@@ -1483,7 +1481,6 @@ TEST(WindowsMadeOnUse, TheResolverWindowsGiveTheSameRunWhetherOpenedOrNot) {
         c.write();
         testsupport::LocalHttpServer server;
         testsupport::Messages messages;
-        QStringList seen;
         EXPECT_EQ(runToFileExit(
                       messages,
                       [&] {
@@ -1497,14 +1494,6 @@ TEST(WindowsMadeOnUse, TheResolverWindowsGiveTheSameRunWhetherOpenedOrNot) {
                         shortcut(Qt::Key_W);
                         ASSERT_TRUE(testsupport::waitFor([] { return webCaptorForm->isVisible(); }, 3000));
                         TwebCaptorForm* w = webCaptorForm;
-                        seen << w->Caption() << w->StatusBar->panelText(0) << w->StatusBar->panelText(1)
-                             << QString::fromStdString(w->DnsResolver->Host)
-                             << QString::number(w->DnsResolver->ReceiveTimeout) << w->CaptBox->currentText()
-                             << QString::number(w->FramePos().x()) << QString::number(w->FramePos().y())
-                             << QString::number(w->AutoRefreshCheckBox->Checked())
-                             << setDNSForm->DNSEdit->Items().join(' ') << setDNSForm->DNSEdit->currentText()
-                             << QString::number(setDNSForm->TimeOutEdit->value())
-                             << QString::number(w->QueryTypeListBox->currentRow());
                         // The box takes the address as each navigation starts: the page left.
                         EXPECT_EQ(w->CaptBox->currentText(), server.url("/page1"));
                         EXPECT_EQ(w->StatusBar->panelText(0), c.panel0);
@@ -1531,22 +1520,11 @@ TEST(WindowsMadeOnUse, TheResolverWindowsGiveTheSameRunWhetherOpenedOrNot) {
         EXPECT_EQ(after[keys::Setup + "\\CaptLeft"], c.captLeft);
         EXPECT_EQ(after[keys::Setup + "\\CaptTop"], c.captTop);
         EXPECT_EQ(after[keys::Setup + "\\CaptRef"], c.captRef);
-        probe << QStringLiteral("== %1 | %2 | %3").arg(QString::fromLatin1(c.name), online, open ? "open" : "closed");
-        probe << shown << seen;
-        for (const auto& [name, value] : after)
-          if (!open || name.startsWith(wc) || name.contains("\\Capt"))
-            probe << name + " = " + value;
       }
     }
   }
   TsetDNSForm::DefaultServer = savedDefault;
   setClock({});
-  const QString out = qEnvironmentVariable("RESOLVER_PROBE");
-  if (!out.isEmpty()) {
-    QFile f(out);
-    if (f.open(QIODevice::WriteOnly))
-      f.write(probe.join('\n').toUtf8());
-  }
 }
 
 // The settings dialog holds the options for the whole run. A run with stored options gives
@@ -1619,6 +1597,7 @@ TEST(WindowsMadeOnUse, TheSettingsGiveTheSameRunWhetherMadeEarlyOrWhenOpened) {
       EXPECT_EQ(runToFileExit(messages,
                               [&] {
                                 if (early) {
+                                  SettingsForm.get(); // made right after the start, left hidden
                                   EXPECT_FALSE(SettingsForm->isVisible());
                                 }
                                 shortcut(Qt::Key_N);
